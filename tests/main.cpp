@@ -1,0 +1,8 @@
+// Test entry point: the tests run inside this executable, which is also the host.
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
