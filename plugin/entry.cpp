@@ -88,7 +88,7 @@ bool PluginInstance::startUp()
     }
 
     hwnd = CreateWindowExA(WS_EX_TOOLWINDOW, CLASS_NAME, NULL, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                           x, y, width, 8, NULL, NULL, hInstance, NULL);
+                           x, y, width, START_HEIGHT, NULL, NULL, hInstance, NULL);
     if (hwnd == NULL) {
         showStartError(NULL, "Error creating window", APP_TITLE);
         UnregisterClassA(CLASS_NAME, hInstance);

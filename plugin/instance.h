@@ -12,6 +12,7 @@ const int FACE_SIZE = 256;    // font face names
 const UINT_PTR UPDATE_TIMER = 1;
 const UINT UPDATE_PERIOD_MS = 250;
 const int MIN_WIDTH = 100;
+const int START_HEIGHT = 8;   // the window's height until its first resize
 
 class PluginInstance {
 public:
@@ -31,6 +32,8 @@ public:
     void locateSettings();
     void readSettings();
     void writeSettings();
+    // Moves x and y back onto the primary screen when a window of this size there shows on no monitor.
+    void keepOnAMonitor(int windowWidth, int windowHeight);
 
     // Label engine.
     int labelWidth() const;

@@ -78,8 +78,10 @@ void PluginInstance::readSettings()
     }
     x = ReadInt(settingsPath, "vistrel.position.x:", 2);
     y = ReadInt(settingsPath, "vistrel.position.y:", 2);
-    if (x >= GetSystemMetrics(SM_CXSCREEN)) x = 0;
-    if (y >= GetSystemMetrics(SM_CYSCREEN)) y = 0;
+    // At start-up the window does not exist yet: judge by the size it is created with.
+    RECT bounds = {0, 0, MIN_WIDTH, START_HEIGHT};
+    if (hwnd != NULL) GetWindowRect(hwnd, &bounds);
+    keepOnAMonitor(bounds.right - bounds.left, bounds.bottom - bounds.top);
 
     transparency = ReadBool(settingsPath, "vistrel.transparency:", false);
     alpha = ReadInt(settingsPath, "vistrel.transparency.alpha:", 200);

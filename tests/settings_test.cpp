@@ -245,7 +245,7 @@ TEST_F(Settings, SearchesThePluginDirectoryWholeBeforeTheHosts)
     }
 }
 
-TEST_F(Settings, SavedPositionsAtOrBeyondTheScreenEdgeReadAsZero)
+TEST_F(Settings, SavedPositionsAtOrBeyondTheScreenEdgeOrWhollyOffItReadAsZero)
 {
     const int w = GetSystemMetrics(SM_CXSCREEN);
     const int h = GetSystemMetrics(SM_CYSCREEN);
@@ -257,8 +257,9 @@ TEST_F(Settings, SavedPositionsAtOrBeyondTheScreenEdgeReadAsZero)
         {w, h, 0, 0},
         {w + 500, 300, 0, 300},
         {300, h + 1, 300, 0},
-        {-30, -40, -30, -40},
-        {-5000, h, -5000, 0},
+        {-30, -4, -30, -4},
+        {-30, -40, -30, 0},
+        {-5000, h, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
@@ -548,7 +549,8 @@ TEST_P(SettingsBadInput, BadFilesGiveDefaultsOrWhatCanBeReadWithoutAMessage)
         {"not numbers", "vistrel.position.x: forty\nvistrel.position.y: 5O\nvistrel.autoResize: yes\n", 2, 2},
         {"huge", "vistrel.position.x: 99999999999999999999\nvistrel.position.y: 4294967336\n"
                  "vistrel.timerInterval: 99999999999\nvistrel.transparency.alpha: -99999999999\n", 0, 0},
-        {"negative", "vistrel.position.x: -50\nvistrel.position.y: -60\nvistrel.timerInterval: -3\n", -50, -60},
+        // A window 60 pixels above the screen shows nowhere: it comes back to the top edge.
+        {"negative", "vistrel.position.x: -50\nvistrel.position.y: -60\nvistrel.timerInterval: -3\n", -50, 0},
         {"10,000-character lines", "foreign: " + std::string(10000, 'z') + "\nvistrel.position.x: 40\n"
                                    "vistrel.position.y: " + std::string(10000, '7') + "\n", 40, 0},
         {"empty", "", 2, 2},
