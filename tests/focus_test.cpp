@@ -133,7 +133,7 @@ void Focus::expectUserKeepsFocus(HWND user, const std::function<void()>& giveBac
     ASSERT_TRUE(movePointerTo(grab));
     {
         HeldKey ctrl(VK_CONTROL);
-        systemDragFromHere(grab, {grab.x - 296, grab.y + 100});
+        captureDragFromHere(grab, {grab.x - 296, grab.y + 100});
     }
     expectKept("a Ctrl-drag");
     r = windowRect();

@@ -69,7 +69,8 @@ void rightClickHere()
     sendMouse(MOUSEEVENTF_RIGHTUP, unused, false);
 }
 
-static bool inMoveLoop(DWORD thread)
+// Whether thread holds the pointer: a window of it captured it, or it runs the system's move loop.
+static bool holdsPointer(DWORD thread)
 {
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;
@@ -77,16 +78,16 @@ static bool inMoveLoop(DWORD thread)
 }
 
 // The press carries no move: under Wine a pointer move re-reads the modifier keys from the X
-// server, which knows nothing of an injected Ctrl. The moves wait for the move loop, since until it
-// captures the pointer they would go to whatever window lies under it.
-void systemDragFromHere(POINT from, POINT to)
+// server, which knows nothing of an injected Ctrl. The moves wait for the capture, since until then
+// they would go to whatever window lies under the pointer.
+void captureDragFromHere(POINT from, POINT to)
 {
     DWORD pumping = GetCurrentThreadId();
     std::atomic<bool> released{false};
     sendMouse(MOUSEEVENTF_LEFTDOWN, from, false);
     std::thread feeder([from, to, pumping, &released] {
         DWORD start = GetTickCount();
-        while (!inMoveLoop(pumping) && GetTickCount() - start < 10000) Sleep(10);
+        while (!holdsPointer(pumping) && GetTickCount() - start < 10000) Sleep(10);
         for (int step = 1; step <= 4; ++step) {
             sendMouse(0, {from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
             Sleep(20);
@@ -94,7 +95,7 @@ void systemDragFromHere(POINT from, POINT to)
         sendMouse(MOUSEEVENTF_LEFTUP, to);
         released = true;
     });
-    pumpUntil([&released, pumping] { return released && !inMoveLoop(pumping); }, 20000);
+    pumpUntil([&released, pumping] { return released && !holdsPointer(pumping); }, 20000);
     feeder.join();
     pumpMessages();
 }

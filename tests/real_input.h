@@ -30,6 +30,8 @@ void sendMouse(DWORD flags, POINT p, bool move = true);
 bool movePointerTo(POINT p);
 // A right click where the pointer stands.
 void rightClickHere();
-// Presses the left button where the pointer stands, at from; once the system's move loop has taken
-// the pointer, a second thread moves it to to in steps and releases it, while this thread pumps.
-void systemDragFromHere(POINT from, POINT to);
+// Presses the left button where the pointer stands, at from, to drag what the press takes hold of;
+// once the window pressed on has captured the pointer (or the system's move loop has started), a
+// second thread moves the pointer to to in steps and releases it, while this thread pumps until
+// the drag is over.
+void captureDragFromHere(POINT from, POINT to);
