@@ -66,7 +66,7 @@ LRESULT PluginInstance::onBroadcast(const char* text)
     if (sameTextIgnoringCase(command, "@DKShowPlugins")) {
         hidden = false;
         if (!inSlit) {
-            ShowWindow(hwnd, SW_SHOW);
+            ShowWindow(hwnd, SW_SHOWNA);
             repaint();
         }
         return 0;

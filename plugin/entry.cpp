@@ -113,7 +113,9 @@ bool PluginInstance::startUp()
     if (alwaysOnTop) {
         SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
-    ShowWindow(hwnd, SW_SHOW);
+    // Shown without activation: the user's window keeps the keyboard focus, and the first tick
+    // reads its title.
+    ShowWindow(hwnd, SW_SHOWNA);
     InvalidateRect(hwnd, NULL, TRUE);
 
     labelChanged = true;
@@ -235,6 +237,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_WINDOWPOSCHANGING: return instance->onPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
     case WM_WINDOWPOSCHANGED: return instance->onPosChanged(reinterpret_cast<const WINDOWPOS*>(lParam));
     case WM_NCHITTEST:        return instance->onHitTest();
+    case WM_MOUSEACTIVATE:    return instance->onMouseActivate();
+    case WM_NCLBUTTONDOWN:    return instance->onNonClientLeftButtonDown(wParam, lParam);
     case WM_TIMER:            return instance->onTimer(wParam);
     case WM_LBUTTONDOWN:      return inSlit ? 0 : DefWindowProcA(window, message, wParam, lParam);
     case WM_LBUTTONUP:        return 0;

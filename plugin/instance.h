@@ -11,6 +11,8 @@ const int FACE_SIZE = 256;    // font face names
 
 const UINT_PTR UPDATE_TIMER = 1;
 const UINT UPDATE_PERIOD_MS = 250;
+const UINT_PTR DRAG_TIMER = 2;
+const UINT DRAG_PERIOD_MS = 15;
 const int MIN_WIDTH = 100;
 const int START_HEIGHT = 8;   // the window's height until its first resize
 
@@ -43,6 +45,9 @@ public:
 
     // Placement and pointer.
     LRESULT onHitTest();
+    LRESULT onMouseActivate();
+    LRESULT onNonClientLeftButtonDown(WPARAM hitTest, LPARAM point);
+    LRESULT onDragTimer();
     LRESULT onPosChanging(WINDOWPOS* windowPos);
     LRESULT onPosChanged(const WINDOWPOS* windowPos);
 
@@ -89,7 +94,11 @@ private:
     void runCommand(const char* word);
     void toggleSlit();
     void toggleTransparency();
+    void endDrag();
     bool registered;   // HM_REGISTER was sent and not yet withdrawn
+    bool dragging;     // a Ctrl press is moving the window
+    POINT dragGrab;    // where the pointer holds the window, from its top left corner
+    POINT dragTarget;  // the position the pointer last asked for, before snapping
 };
 
 extern PluginInstance* theInstance;

@@ -63,6 +63,7 @@ static int readTitle(HWND window, char (&title)[TEXT_SIZE])
 
 LRESULT PluginInstance::onTimer(WPARAM timerId)
 {
+    if (timerId == DRAG_TIMER) return onDragTimer();
     if (timerId != UPDATE_TIMER) return 0;
     if (countdown > 0) {
         --countdown;

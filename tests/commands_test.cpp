@@ -714,9 +714,9 @@ TEST_F(Commands, ShowAndHideBroadcastsInAnyLetterCase)
             EXPECT_EQ(settingsText(), "# untouched\n");
         }
 
-        // Showing activates the plug-in's own untitled window; give the foreground back first.
+        // The user's window keeps the foreground through the show and the hide.
+        EXPECT_EQ(GetForegroundWindow(), app.handle());
         app.setTitle("After");
-        app.activate();
         tick();
         std::string expected = c.pollsAfter ? "After" : "Before";
         if (IsWindowVisible(w)) {

@@ -9,6 +9,7 @@
 
 #include "iat_patch.h"
 #include "plugin_fixture.h"
+#include "real_input.h"
 
 namespace {
 
@@ -55,51 +56,6 @@ void moveTo(HWND w, int x, int y)
     SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void sendKey(WORD key, bool up)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof input);
-}
-
-// Holds a key down through real input for the lifetime of the object.
-class HeldKey {
-public:
-    explicit HeldKey(WORD key) : key_(key)
-    {
-        sendKey(key_, false);
-        pumpMessages();
-    }
-    ~HeldKey()
-    {
-        sendKey(key_, true);
-        pumpMessages();
-    }
-    HeldKey(const HeldKey&) = delete;
-    HeldKey& operator=(const HeldKey&) = delete;
-
-private:
-    WORD key_;
-};
-
-// Real mouse input: moves to p when move is set, with the button flags given.
-void sendMouse(DWORD flags, POINT p, bool move = true)
-{
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    if (move) {
-        // Rounded up, so that scaling back to pixels lands on p itself.
-        int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-        input.mi.dx = static_cast<LONG>((p.x * 65536LL + width - 1) / width);
-        input.mi.dy = static_cast<LONG>((p.y * 65536LL + height - 1) / height);
-        flags |= MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    }
-    input.mi.dwFlags = flags;
-    SendInput(1, &input, sizeof input);
-}
-
 void pumpFor(DWORD milliseconds)
 {
     DWORD start = GetTickCount();
@@ -112,7 +68,7 @@ void pumpFor(DWORD milliseconds)
 // Presses the left button where the pointer stands, at from, then a second thread moves the
 // pointer to to in steps and releases it. The press carries no move: under Wine a pointer move
 // re-reads the modifier keys from the X server, which knows nothing of an injected Ctrl. The
-// main thread pumps meanwhile, since a system drag runs its own loop inside the press's dispatch.
+// main thread pumps meanwhile, so that the window follows the drag as it happens.
 void dragFromHere(POINT from, POINT to)
 {
     sendMouse(MOUSEEVENTF_LEFTDOWN, from, false);
@@ -127,7 +83,8 @@ void dragFromHere(POINT from, POINT to)
     });
     pumpFor(700);
     feeder.join();
-    pumpFor(100);
+    // A Ctrl-drag ends once the plug-in has seen the button up and let the pointer go.
+    pumpUntil([] { return GetCapture() == nullptr; });
 }
 
 void* realDefWindowProc;
