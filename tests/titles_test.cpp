@@ -218,7 +218,7 @@ TEST_F(Titles, OnASystemThatIsNotNtTheEightBitPathStays)
     ImportPatch version(module, "KERNEL32.dll", "GetVersionExA", reinterpret_cast<void*>(fakeGetVersionEx));
     ImportPatch narrow(module, "USER32.dll", "GetWindowTextA", reinterpret_cast<void*>(countGetWindowTextA));
     ImportPatch wide(module, "USER32.dll", "GetWindowTextW", reinterpret_cast<void*>(countGetWindowTextW));
-    ASSERT_TRUE(version.active() && narrow.active());
+    ASSERT_TRUE(version.active() && narrow.active() && wide.active());
     narrowTitleReads = wideTitleReads = 0;
     writeSettings(AUTO_RESIZE_SETTINGS);
     ASSERT_EQ(begin(), 0);
