@@ -189,7 +189,7 @@ TEST_F(Titles, ASentTextAndATitleThatReadTheSameAreTheSameLabel)
     } cases[] = {
         {"Western", L"Café — Menü", "Caf\xE9 \x97 Men\xFC", true},
         {"Cyrillic against question marks", L"Привет", "??????", false},
-        {"emoji against a question mark", L"😀", "?", false},
+        {"emoji against two question marks", L"😀", "??", false},
         {"Greek against its Latin look-alike", L"Ωmega", "Omega", false},
     };
     for (const auto& c : cases) {
