@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,12 +96,13 @@ LRESULT CALLBACK titleSourceProc(HWND w, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 // The bare floor: a plain window doing the plug-in's work with nothing around it. Its tick reads
-// the foreground title and compares it with the last one; on a change it copies the title,
+// the foreground title as Unicode, as the plug-in does on an NT-family system, and compares it
+// with the last one; on a change it copies the title,
 // resizes when asked to, then writes a settings file of the same twelve lines the plain way
 // (open, write, close), and invalidates; its paint draws the same gradient, text and copy.
 struct Floor {
     HWND window = nullptr;
-    char label[4096] = "";
+    wchar_t label[4096] = L"";
     bool resize = false;
     std::string settingsPath;
     unsigned char item[STYLE_RECORD_SIZE] = {};
@@ -129,11 +131,11 @@ LRESULT floorTick(HWND w)
 {
     HWND foreground = GetForegroundWindow();
     if (foreground == nullptr) return 0;
-    char title[4096];
-    if (GetWindowTextA(foreground, title, sizeof title) > 0 && strcmp(title, floorState.label) != 0) {
+    wchar_t title[4096];
+    if (GetWindowTextW(foreground, title, 4096) > 0 && wcscmp(title, floorState.label) != 0) {
         memset(floorState.label, 0, sizeof floorState.label);
-        size_t n = strlen(title);
-        memcpy(floorState.label, title, n);
+        size_t n = wcslen(title);
+        memcpy(floorState.label, title, n * sizeof title[0]);
         int width = std::max<int>(100, static_cast<int>(n) * 5);
         if (floorState.resize && width != floorState.width) {
             floorState.width = width;
@@ -168,7 +170,7 @@ LRESULT floorPaint(HWND w)
     SetTextColor(memoryDC, RGB(0xF0, 0xE0, 0xD0));
     HFONT font = CreateFontA(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
     HGDIOBJ previousFont = SelectObject(memoryDC, font);
-    DrawTextA(memoryDC, floorState.label, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    DrawTextW(memoryDC, floorState.label, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     SelectObject(memoryDC, previousFont);
     DeleteObject(font);
     BitBlt(windowDC, 0, 0, floorState.width, floorState.height, memoryDC, 0, 0, SRCCOPY);

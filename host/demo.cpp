@@ -1,4 +1,5 @@
-// The demo's scripted timeline: a sample application, a sent label, each shipped style, screenshots.
+// The demo's scripted timeline: a sample application, a sent label, each shipped style, a title in
+// three scripts, screenshots.
 #include "demo.h"
 
 #include <windows.h>
@@ -18,6 +19,18 @@ const char SAMPLE_TEXT[] =
     "Quarterly report\r\n\r\nRevenue grew by 4 % against the last quarter.\r\n"
     "Costs stayed flat; the new office opens in May.\r\n";
 const UINT_PTR DEMO_TIMER = 0x5100;
+// A title in three scripts, and a style whose font has all of them (Debian's WenQuanYi Micro Hei).
+const wchar_t SCRIPTS_CLASS[] = L"DuskwellScriptsSample";
+const wchar_t SCRIPTS_TITLE[] = L"Привет Γειά 東京";
+const char SCRIPTS_STYLE[] =
+    "toolbar: Raised Gradient Vertical Bevel1\n"
+    "toolbar.color: #4a5d82\n"
+    "toolbar.colorTo: #141a28\n"
+    "toolbar.textColor: #e8eef8\n"
+    "toolbar.font: WenQuanYi Micro Hei\n"
+    "borderColor: #06080d\n"
+    "borderWidth: 1\n"
+    "bevelWidth: 1\n";
 
 // Each step returns the milliseconds to wait before the next one.
 struct Timeline {
@@ -25,6 +38,7 @@ struct Timeline {
     std::vector<std::function<UINT()>> steps;
     size_t next = 0;
     HWND sample = nullptr;
+    HWND scriptsSample = nullptr;
     bool ok = true;
 };
 Timeline timeline;
@@ -112,6 +126,39 @@ UINT showSample()
     return 1200;  // the plug-in polls the title every 250 ms
 }
 
+// Brings a Unicode window titled in three scripts to the front, under a style with a font for them.
+UINT showScriptsSample()
+{
+    std::string stylePath = timeline.outDir + "\\scripts.style";
+    FILE* f = std::fopen(stylePath.c_str(), "wb");
+    bool written = f && std::fputs(SCRIPTS_STYLE, f) >= 0;
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) {
+        std::fprintf(stderr, "demo: could not write %s\n", stylePath.c_str());
+        timeline.ok = false;
+        return 100;
+    }
+    host::changeStyle(stylePath);
+
+    HINSTANCE module = GetModuleHandleA(nullptr);
+    WNDCLASSW sampleClass = {};
+    sampleClass.lpfnWndProc = DefWindowProcW;
+    sampleClass.hInstance = module;
+    sampleClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    sampleClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    sampleClass.lpszClassName = SCRIPTS_CLASS;
+    RegisterClassW(&sampleClass);
+    timeline.scriptsSample = CreateWindowExW(0, SCRIPTS_CLASS, SCRIPTS_TITLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
+                                             190, 560, 320, nullptr, nullptr, module, nullptr);
+    if (!timeline.scriptsSample) {
+        std::fprintf(stderr, "demo: could not create the scripts sample window (error %lu)\n", GetLastError());
+        timeline.ok = false;
+        return 100;
+    }
+    SetForegroundWindow(timeline.scriptsSample);
+    return 2000;  // the last sent label's pause runs out, then the poll takes the new title
+}
+
 void CALLBACK onDemoTimer(HWND window, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(window, id);
@@ -175,6 +222,8 @@ bool start(const std::string& outDir)
         });
         steps.push_back([name] { return screenshot("style-" + name); });
     }
+    steps.push_back(showScriptsSample);
+    steps.push_back([] { return screenshot("scripts"); });
     return SetTimer(host::mainWindow(), DEMO_TIMER, 10, onDemoTimer) != 0;
 }
 
@@ -182,7 +231,10 @@ bool finish()
 {
     if (timeline.sample) DestroyWindow(timeline.sample);
     timeline.sample = nullptr;
+    if (timeline.scriptsSample) DestroyWindow(timeline.scriptsSample);
+    timeline.scriptsSample = nullptr;
     UnregisterClassA(SAMPLE_CLASS, GetModuleHandleA(nullptr));
+    UnregisterClassW(SCRIPTS_CLASS, GetModuleHandleA(nullptr));
     return timeline.ok;
 }
 

@@ -1,4 +1,5 @@
-// The demo's scripted timeline: a sample application, a sent label, each shipped style, screenshots.
+// The demo's scripted timeline: a sample application, a sent label, each shipped style, a title in
+// three scripts, screenshots.
 #pragma once
 
 #include <string>

@@ -27,8 +27,8 @@ PluginInstance::PluginInstance(HINSTANCE module)
     OSVERSIONINFOA version;
     memset(&version, 0, sizeof version);
     version.dwOSVersionInfoSize = sizeof version;
-    layeredSupported = GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT &&
-                       version.dwMajorVersion > 4;
+    ntFamily = GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+    layeredSupported = ntFamily && version.dwMajorVersion > 4;
 
     styleItem = NULL;
     mainMenu = NULL;
@@ -47,8 +47,13 @@ PluginInstance::PluginInstance(HINSTANCE module)
 
 void PluginInstance::setLabel(const char* text)
 {
-    memset(label, 0, sizeof label);
-    copyText(label, text);
+    if (ntFamily) {
+        memset(wideLabel, 0, sizeof wideLabel);
+        copyAnsiText(wideLabel, text);
+    } else {
+        memset(label, 0, sizeof label);
+        copyText(label, text);
+    }
 }
 
 void PluginInstance::repaint()

@@ -56,6 +56,8 @@ public:
     LRESULT onRightButtonUp();
     LRESULT onBroadcast(const char* text);
 
+    // Copies the window's title into the label when it is not empty and differs; true when it did.
+    bool takeTitle(HWND window);
     void setLabel(const char* text);
     void repaint();
     void freeMenu();
@@ -74,12 +76,14 @@ public:
     bool pluginToggle;
     bool hidden;
     bool layeredSupported;
+    bool ntFamily;   // titles are read, kept and drawn as Unicode, in wideLabel instead of label
     COLORREF colorFrom, colorTo, borderColor;
     int bevelWidth, borderWidth;
     unsigned char* styleItem;
     COLORREF textColor;
     char fontName[FACE_SIZE];
     char label[TEXT_SIZE];
+    WCHAR wideLabel[TEXT_SIZE];
     int fontHeight;
     bool labelChanged;
     int countdown;

@@ -1,12 +1,18 @@
 // The label engine: follows the foreground window's title, shows sent texts for a while,
 // and fits the window's width to the text.
+#include <string.h>
+
 #include "instance.h"
 #include "text.h"
 
 int PluginInstance::labelWidth() const
 {
     int characters = 0;
-    while (characters < TEXT_SIZE && label[characters] != '\0') ++characters;
+    if (ntFamily) {
+        characters = static_cast<int>(countCharacters(wideLabel, TEXT_SIZE));
+    } else {
+        while (characters < TEXT_SIZE && label[characters] != '\0') ++characters;
+    }
     return characters * static_cast<int>(fontHeight * 0.45);
 }
 
@@ -25,7 +31,8 @@ bool PluginInstance::resizeToWidth(int newWidth, int newHeight)
     return true;
 }
 
-// Room for a title as the system keeps it, before it is narrowed into the 8-bit title buffer.
+// Room for a title as the system keeps it: read into directly on an NT-family system, narrowed
+// into the 8-bit title buffer elsewhere.
 static WCHAR wideTitle[TEXT_SIZE];
 
 // Whether the window last read, from the thread last reading, belongs to another thread of this
@@ -35,10 +42,10 @@ static HWND checkedWindow = NULL;
 static DWORD checkedFromThread = 0;
 static bool ownedByOtherThread = false;
 
-// Reads a window's title, at most TEXT_SIZE - 1 characters. GetWindowTextA sends WM_GETTEXT to a
-// window of this process and waits for its thread; when that is another thread, which may have
-// stopped pumping, the system's copy of the text is read instead, which never waits.
-static int readTitle(HWND window, char (&title)[TEXT_SIZE])
+// GetWindowText sends WM_GETTEXT to a window of this process and waits for its thread; when that
+// is another thread, which may have stopped pumping, the system's copy of the text is read
+// instead, which never waits.
+static bool onOtherThreadOfThisProcess(HWND window)
 {
     DWORD currentThread = GetCurrentThreadId();
     if (window != checkedWindow || currentThread != checkedFromThread) {
@@ -48,7 +55,13 @@ static int readTitle(HWND window, char (&title)[TEXT_SIZE])
         checkedWindow = window;
         checkedFromThread = currentThread;
     }
-    if (!ownedByOtherThread) return GetWindowTextA(window, title, TEXT_SIZE);
+    return ownedByOtherThread;
+}
+
+// Reads a window's title, at most TEXT_SIZE - 1 characters, as 8-bit text.
+static int readTitle(HWND window, char (&title)[TEXT_SIZE])
+{
+    if (!onOtherThreadOfThisProcess(window)) return GetWindowTextA(window, title, TEXT_SIZE);
 
     int length = InternalGetWindowText(window, wideTitle, TEXT_SIZE);
     int bytes = 0;
@@ -59,6 +72,34 @@ static int readTitle(HWND window, char (&title)[TEXT_SIZE])
     }
     title[bytes] = '\0';
     return bytes;
+}
+
+// Reads a window's title into wideTitle, at most TEXT_SIZE - 1 code units and never half of a
+// surrogate pair.
+static int readWideTitle(HWND window)
+{
+    int length = onOtherThreadOfThisProcess(window) ? InternalGetWindowText(window, wideTitle, TEXT_SIZE)
+                                                    : GetWindowTextW(window, wideTitle, TEXT_SIZE);
+    if (length <= 0) {
+        wideTitle[0] = L'\0';
+        return 0;
+    }
+    if (length >= TEXT_SIZE - 1) length = static_cast<int>(endOnWholeCharacter(wideTitle, TEXT_SIZE - 1));
+    return length;
+}
+
+bool PluginInstance::takeTitle(HWND window)
+{
+    if (ntFamily) {
+        if (readWideTitle(window) == 0 || sameText(wideTitle, wideLabel)) return false;
+        memset(wideLabel, 0, sizeof wideLabel);
+        copyText(wideLabel, wideTitle);
+        return true;
+    }
+    char title[TEXT_SIZE];
+    if (readTitle(window, title) == 0 || sameText(title, label)) return false;
+    setLabel(title);
+    return true;
 }
 
 LRESULT PluginInstance::onTimer(WPARAM timerId)
@@ -72,13 +113,7 @@ LRESULT PluginInstance::onTimer(WPARAM timerId)
     if (hidden) return 0;
 
     HWND foreground = GetForegroundWindow();
-    if (foreground != NULL) {
-        char title[TEXT_SIZE];
-        if (readTitle(foreground, title) > 0 && !sameText(title, label)) {
-            labelChanged = true;
-            setLabel(title);
-        }
-    }
+    if (foreground != NULL && takeTitle(foreground)) labelChanged = true;
     if (!labelChanged) return 0;
 
     labelChanged = false;

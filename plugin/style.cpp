@@ -101,7 +101,12 @@ LRESULT PluginInstance::onPaint()
 
         HFONT font = CreateFontA(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, fontName);
         HGDIOBJ previousFont = font != NULL ? SelectObject(memoryDC, font) : NULL;
-        DrawTextA(memoryDC, label, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        const UINT format = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+        if (ntFamily) {
+            DrawTextW(memoryDC, wideLabel, -1, &r, format);
+        } else {
+            DrawTextA(memoryDC, label, -1, &r, format);
+        }
         if (font != NULL) {
             SelectObject(memoryDC, previousFont);
             DeleteObject(font);

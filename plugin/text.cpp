@@ -1,6 +1,8 @@
 // Bounded text helpers.
 #include "text.h"
 
+#include <windows.h>
+
 #include <string.h>
 
 size_t copyText(char* dst, size_t dstSize, const char* src)
@@ -36,6 +38,69 @@ size_t appendInt(char* dst, size_t dstSize, int value)
     } while (magnitude != 0);
     if (value < 0) *--p = '-';
     return appendText(dst, dstSize, p);
+}
+
+static bool isHighSurrogate(wchar_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+static bool isLowSurrogate(wchar_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+size_t copyText(wchar_t* dst, size_t dstSize, const wchar_t* src)
+{
+    if (dst == NULL || dstSize == 0) return 0;
+    size_t n = 0;
+    if (src != NULL) {
+        while (n + 1 < dstSize && src[n] != L'\0') ++n;
+        if (n > 0 && isHighSurrogate(src[n - 1]) && isLowSurrogate(src[n])) --n;
+        memcpy(dst, src, n * sizeof *dst);
+    }
+    dst[n] = L'\0';
+    return n;
+}
+
+size_t copyAnsiText(wchar_t* dst, size_t dstSize, const char* src)
+{
+    if (dst == NULL || dstSize == 0) return 0;
+    if (dstSize > 0x7FFFFFFF) dstSize = 0x7FFFFFFF;
+    size_t bytes = 0;
+    if (src != NULL) {
+        while (bytes + 1 < dstSize && src[bytes] != '\0') ++bytes;
+    }
+    // No code page makes more UTF-16 code units than it has bytes, so the whole cut text fits.
+    int units = bytes == 0 ? 0
+                           : MultiByteToWideChar(CP_ACP, 0, src, static_cast<int>(bytes), dst, static_cast<int>(dstSize - 1));
+    if (units < 0) units = 0;
+    dst[units] = L'\0';
+    return static_cast<size_t>(units);
+}
+
+size_t endOnWholeCharacter(wchar_t* text, size_t length)
+{
+    if (text != NULL && length > 0 && isHighSurrogate(text[length - 1])) text[--length] = L'\0';
+    return length;
+}
+
+size_t countCharacters(const wchar_t* text, size_t limit)
+{
+    if (text == NULL) return 0;
+    size_t characters = 0;
+    for (size_t i = 0; i < limit && text[i] != L'\0'; ++i) {
+        if (!(i > 0 && isLowSurrogate(text[i]) && isHighSurrogate(text[i - 1]))) ++characters;
+    }
+    return characters;
+}
+
+bool sameText(const wchar_t* a, const wchar_t* b)
+{
+    if (a == NULL) a = L"";
+    if (b == NULL) b = L"";
+    while (*a != L'\0' && *a == *b) { ++a; ++b; }
+    return *a == *b;
 }
 
 static char lowerAscii(char c)

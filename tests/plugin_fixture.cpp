@@ -20,14 +20,48 @@ const char* const DEFAULT_TEST_STYLE =
 
 std::vector<DrawTextRecord> drawTextCalls;
 
+static std::wstring wideFromAnsi(const std::string& text)
+{
+    std::wstring wide(text.size(), L'\0');
+    int n = text.empty() ? 0 : MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0],
+                                                   static_cast<int>(wide.size()));
+    wide.resize(n);
+    return wide;
+}
+
+static std::string ansiFromWide(const std::wstring& wide)
+{
+    if (wide.empty()) return std::string();
+    int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(n, '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &text[0], n, nullptr, nullptr);
+    return text;
+}
+
+static void keepRecord(DrawTextRecord drawn, LPRECT rect, UINT format)
+{
+    drawn.format = format;
+    if (rect != nullptr) drawn.rect = *rect;
+    drawTextCalls.push_back(drawn);
+}
+
 static int WINAPI recordDrawText(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format)
 {
-    DrawTextRecord record;
-    if (text != nullptr) record.text = count < 0 ? std::string(text) : std::string(text, count);
-    record.format = format;
-    if (rect != nullptr) record.rect = *rect;
-    drawTextCalls.push_back(record);
+    DrawTextRecord drawn;
+    if (text != nullptr) drawn.text = count < 0 ? std::string(text) : std::string(text, count);
+    drawn.wide = wideFromAnsi(drawn.text);
+    keepRecord(drawn, rect, format);
     return DrawTextA(dc, text, count, rect, format);
+}
+
+static int WINAPI recordDrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format)
+{
+    DrawTextRecord drawn;
+    drawn.unicode = true;
+    if (text != nullptr) drawn.wide = count < 0 ? std::wstring(text) : std::wstring(text, count);
+    drawn.text = ansiFromWide(drawn.wide);
+    keepRecord(drawn, rect, format);
+    return DrawTextW(dc, text, count, rect, format);
 }
 
 std::map<std::string, std::string> settingsValues(const std::string& text)
@@ -109,6 +143,18 @@ ForegroundWindow::ForegroundWindow(const char* title)
     activate();
 }
 
+ForegroundWindow::ForegroundWindow(const wchar_t* title)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VistrelTestAppW";
+    RegisterClassW(&wc);
+    window_ = CreateWindowExW(0, L"VistrelTestAppW", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 320, 200,
+                              nullptr, nullptr, wc.hInstance, nullptr);
+    activate();
+}
+
 ForegroundWindow::~ForegroundWindow()
 {
     if (window_ != nullptr) DestroyWindow(window_);
@@ -118,6 +164,11 @@ ForegroundWindow::~ForegroundWindow()
 void ForegroundWindow::setTitle(const char* title)
 {
     SetWindowTextA(window_, title);
+}
+
+void ForegroundWindow::setTitle(const wchar_t* title)
+{
+    SetWindowTextW(window_, title);
 }
 
 void ForegroundWindow::activate()
@@ -211,6 +262,7 @@ void PluginFixture::SetUp()
     ASSERT_TRUE(beginPlugin && beginPluginEx && beginSlitPlugin && endPlugin && pluginInfo);
     drawTextCalls.clear();
     ASSERT_NE(patchImport(module, "USER32.dll", "DrawTextA", reinterpret_cast<void*>(recordDrawText)), nullptr);
+    patchImport(module, "USER32.dll", "DrawTextW", reinterpret_cast<void*>(recordDrawTextW));
 }
 
 void PluginFixture::TearDown()
@@ -296,6 +348,13 @@ std::string PluginFixture::shownLabel()
     InvalidateRect(window(), nullptr, FALSE);
     if (paintPending() == 0) return "<no paint>";
     return drawTextCalls.back().text;
+}
+
+DrawTextRecord PluginFixture::shownDraw()
+{
+    InvalidateRect(window(), nullptr, FALSE);
+    if (paintPending() == 0) return DrawTextRecord();
+    return drawTextCalls.back();
 }
 
 RECT PluginFixture::windowRect() const

@@ -25,15 +25,18 @@ void removeTree(const std::string& directory);
 // tests decide when a tick happens.
 void pumpMessages();
 
-// A plain top-level window with a title, made the foreground window.
+// A plain top-level window with a title, made the foreground window. Made from a wide title it is
+// a Unicode window, which keeps any title whole.
 class ForegroundWindow {
 public:
     explicit ForegroundWindow(const char* title);
+    explicit ForegroundWindow(const wchar_t* title);
     ~ForegroundWindow();
     ForegroundWindow(const ForegroundWindow&) = delete;
     ForegroundWindow& operator=(const ForegroundWindow&) = delete;
     HWND handle() const { return window_; }
     void setTitle(const char* title);
+    void setTitle(const wchar_t* title);
     void activate();
 
 private:
@@ -64,9 +67,12 @@ private:
     std::thread thread_;
 };
 
-// What the plug-in last drew with DrawTextA (its import is patched to record every call).
+// What the plug-in drew with DrawTextA or DrawTextW (both imports are patched to record every
+// call). text holds a wide text converted to the ANSI code page, '?' where it has no character.
 struct DrawTextRecord {
     std::string text;
+    std::wstring wide;   // the text as drawn: DrawTextW's own, DrawTextA's converted from the code page
+    bool unicode = false;  // drawn with DrawTextW
     UINT format = 0;
     RECT rect = {};
 };
@@ -104,6 +110,8 @@ protected:
     int paintPending();
     // Forces a paint and returns the label it drew.
     std::string shownLabel();
+    // Forces a paint and returns its record (an empty one when nothing was drawn).
+    DrawTextRecord shownDraw();
 
     std::string pluginDir;   // holds the copy of the DLL; ends with a backslash
     std::string hostDir;     // what GetDuskwellPath reports; ends with a backslash

@@ -681,16 +681,18 @@ HWND WINAPI foregroundIsHung()
 }
 
 // A window of this process whose thread has stopped pumping messages: reading its title by
-// sending it WM_GETTEXT would wait for that thread, and the host's GUI thread with it.
+// sending it WM_GETTEXT would wait for that thread, and the host's GUI thread with it. The title
+// read without waiting is the system's Unicode copy, kept whole.
 TEST_F(ReliabilityFaults, HungForegroundWindowDoesNotBlockTheTick)
 {
+    const std::wstring title = L"Hung window — Привет 東京 😀";
     ASSERT_EQ(begin(), 0);
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE tickDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::thread hung([&] {
-        hungWindow = CreateWindowExA(0, "STATIC", "Hung window title", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                     nullptr, nullptr);
+        hungWindow = CreateWindowExW(0, L"STATIC", title.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                     nullptr);
         SetEvent(ready);
         WaitForSingleObject(release, INFINITE);
         DestroyWindow(hungWindow);
@@ -713,7 +715,9 @@ TEST_F(ReliabilityFaults, HungForegroundWindowDoesNotBlockTheTick)
     SetEvent(tickDone);
     watchdog.join();
     EXPECT_FALSE(blocked) << "the tick waited for the hung window's thread";
-    EXPECT_EQ(shownLabel(), "Hung window title");
+    DrawTextRecord shown = shownDraw();
+    EXPECT_TRUE(shown.unicode);
+    EXPECT_TRUE(shown.wide == title) << shown.text;
 
     SetEvent(release);
     hung.join();
@@ -838,6 +842,34 @@ std::string randomText(std::mt19937& random)
     return text;
 }
 
+// Seeded random title in many scripts, of the same lengths as randomText: letters, ampersands,
+// Greek, Cyrillic, CJK and emoji (surrogate pairs), so that long ones may put a pair across the cut.
+std::wstring randomWideText(std::mt19937& random)
+{
+    unsigned kind = random() % 100;
+    size_t length = kind < 70 ? random() % 41 : kind < 93 ? 40 + random() % 460 : 500 + random() % 9501;
+    std::wstring text;
+    while (text.size() < length) {
+        unsigned pick = random() % 10;
+        if (pick < 2) text += static_cast<wchar_t>(L'a' + random() % 26);
+        else if (pick < 3) text += L'&';
+        else if (pick < 4) text += static_cast<wchar_t>(0x391 + random() % 25);
+        else if (pick < 6) text += static_cast<wchar_t>(0x410 + random() % 64);
+        else if (pick < 8) text += static_cast<wchar_t>(0x4E00 + random() % 0x5000);
+        else {
+            unsigned emoji = 0x1F300 + random() % 0x350 - 0x10000;
+            text += static_cast<wchar_t>(0xD800 + (emoji >> 10));
+            text += static_cast<wchar_t>(0xDC00 + (emoji & 0x3FF));
+        }
+    }
+    return text;
+}
+
+bool endsInHalfAPair(const std::wstring& text)
+{
+    return !text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF;
+}
+
 std::string randomCase(std::mt19937& random, std::string text)
 {
     for (char& c : text) {
@@ -905,7 +937,7 @@ TEST_P(ReliabilityRandom, InvariantsHoldAfterEveryStepOfSeededSequences)
 {
     MessageBoxWatcher boxes;
     ResourceTally counting(module);
-    ForegroundWindow app("Random run");
+    ForegroundWindow app(L"Random run");
     const int STEPS = 1500;
     for (unsigned seed : {20040117u, 7u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -927,7 +959,11 @@ TEST_P(ReliabilityRandom, InvariantsHoldAfterEveryStepOfSeededSequences)
                 tick(1 + random() % 3);
                 break;
             case TITLE_TICK:
-                app.setTitle(randomText(random).c_str());
+                if (random() % 2) {
+                    app.setTitle(randomWideText(random).c_str());
+                } else {
+                    app.setTitle(randomText(random).c_str());
+                }
                 app.activate();
                 tick();
                 break;
@@ -995,6 +1031,8 @@ TEST_P(ReliabilityRandom, InvariantsHoldAfterEveryStepOfSeededSequences)
             ASSERT_EQ(drawTextCalls.size(), drawn + 1) << "step kind " << kind;
             const DrawTextRecord& label = drawTextCalls.back();
             ASSERT_LE(label.text.size(), 4095u) << "step kind " << kind;
+            ASSERT_LE(label.wide.size(), 4095u) << "step kind " << kind;
+            ASSERT_FALSE(endsInHalfAPair(label.wide)) << "step kind " << kind;
             EXPECT_EQ(label.format, static_cast<UINT>(DT_SINGLELINE | DT_VCENTER | DT_CENTER));
             if (labelKnown) {
                 EXPECT_EQ(label.text, expectedLabel);

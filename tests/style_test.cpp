@@ -305,6 +305,18 @@ protected:
         return blits.empty() ? Blit() : blits.back();
     }
 
+    // Makes the title the foreground window's, lets a sent text's pause run out, and returns what
+    // the next paint copied to the window.
+    Blit paintOfTitle(ForegroundWindow& app, const wchar_t* title)
+    {
+        app.setTitle(title);
+        tick(6);
+        blits.clear();
+        InvalidateRect(window(), nullptr, FALSE);
+        UpdateWindow(window());
+        return blits.empty() ? Blit() : blits.back();
+    }
+
     std::vector<std::string> lastGradientArgs() const
     {
         auto calls = host::callsNamed("MakeGradient");
@@ -636,6 +648,33 @@ TEST_F(Style, AnAmpersandActsAsTheMnemonicPrefix)
     EXPECT_GT(marked.bottom, plain.bottom);
     // "W&&W" draws one ampersand between the letters.
     EXPECT_GT(doubled.right - doubled.left, plain.right - plain.left + 3);
+}
+
+TEST_F(Style, TitlesInOtherScriptsAreDrawnWithTheirOwnGlyphs)
+{
+    useStyle(style(1, 1));
+    beginResizing();
+    ForegroundWindow app(L"Start");
+    Blit blank = paintOf("");
+    Blit latin = paintOf("PEA");
+    Blit marks = paintOf("???");
+    ASSERT_FALSE(inkBetween(blank, latin).points.empty());
+    ASSERT_FALSE(latin.pixels == marks.pixels);
+
+    // Greek and Cyrillic capitals that look like Latin ones leave the Latin letters' ink.
+    for (const wchar_t* title : {L"ΡΕΑ", L"РЕА"}) {
+        Blit shown = paintOfTitle(app, title);
+        EXPECT_TRUE(shown.pixels == latin.pixels) << "drawn as question marks: " << (shown.pixels == marks.pixels);
+    }
+    // Characters no font here has are drawn as the font's empty box, never as the code page's '?'
+    // in place of each of their code units.
+    for (const wchar_t* title : {L"東京", L"😀"}) {
+        Blit shown = paintOfTitle(app, title);
+        Blit narrowed = paintOf(std::string(wcslen(title), '?').c_str());
+        Ink ink = inkBetween(blank, shown);
+        EXPECT_FALSE(ink.points.empty());
+        EXPECT_FALSE(shown.pixels == narrowed.pixels);
+    }
 }
 
 TEST_F(Style, PaintsAndStyleChangesReleaseEveryGdiObject)

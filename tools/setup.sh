@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need; quick when all are there.
 set -eu
 packages=(cmake make g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 googletest
-          wine64 xvfb xdotool imagemagick)
+          wine64 xvfb xdotool imagemagick fonts-dejavu-core fonts-wqy-microhei)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,251 @@
+// Titles in every script through the real DLL: read and drawn as Unicode on an NT-family system,
+// cut on a whole character, counted as a user counts them, compared with sent 8-bit texts in the
+// same characters; the 8-bit path where the system reports itself as not NT.
+#include <algorithm>
+
+#include "iat_patch.h"
+#include "plugin_fixture.h"
+
+namespace {
+
+const char* const AUTO_RESIZE_SETTINGS =
+    "vistrel.position.x: 40\nvistrel.position.y: 50\nvistrel.autoResize: true\nvistrel.timerInterval: 2\n";
+const UINT LABEL_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+
+std::wstring repeated(const std::wstring& text, int times)
+{
+    std::wstring out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+int windowWidth(HWND w)
+{
+    RECT r = {};
+    GetWindowRect(w, &r);
+    return r.right - r.left;
+}
+
+OSVERSIONINFOA reportedVersion;
+
+BOOL WINAPI fakeGetVersionEx(LPOSVERSIONINFOA info)
+{
+    DWORD size = info->dwOSVersionInfoSize;
+    memcpy(info, &reportedVersion, std::min<size_t>(size, sizeof reportedVersion));
+    info->dwOSVersionInfoSize = size;
+    return TRUE;
+}
+
+int narrowTitleReads = 0, wideTitleReads = 0;
+
+int WINAPI countGetWindowTextA(HWND window, LPSTR text, int size)
+{
+    ++narrowTitleReads;
+    return GetWindowTextA(window, text, size);
+}
+
+int WINAPI countGetWindowTextW(HWND window, LPWSTR text, int size)
+{
+    ++wideTitleReads;
+    return GetWindowTextW(window, text, size);
+}
+
+}  // namespace
+
+class Titles : public PluginFixture {
+protected:
+    void SetUp() override
+    {
+        PluginFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(GetACP(), 1252u) << "the cases are chosen for the Western code page";
+    }
+};
+
+TEST_F(Titles, TitlesInEveryScriptAreDrawnWholeAndSizedByTheCharactersAUserSees)
+{
+    writeSettings(AUTO_RESIZE_SETTINGS);
+    ASSERT_EQ(begin(), 0);
+    DrawTextRecord first = shownDraw();
+    EXPECT_TRUE(first.unicode);
+    EXPECT_EQ(first.wide, L"statsinit");
+
+    ForegroundWindow app(L"Start");
+    const struct {
+        const char* name;
+        std::wstring title;
+        int characters;
+    } cases[] = {
+        {"Cyrillic", L"Привет, мир", 11},
+        {"Greek", L"Καλημέρα κόσμε", 14},
+        {"CJK", L"東京 日本語", 6},
+        {"emoji, surrogate pairs", L"Smile 😀 party 🎉", 15},
+        {"all at once", L"Привет — 東京 😀", 13},
+        {"ampersands", L"Save & Exit && Ωmega", 20},
+        {"25 CJK characters", repeated(L"東", 25), 25},
+        {"24 emoji between letters", repeated(L"😀a", 24), 48},
+        {"40 Cyrillic letters", repeated(L"Жж", 20), 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.setTitle(c.title.c_str());
+        tick();
+        EXPECT_EQ(paintPending(), 1);
+        DrawTextRecord shown = shownDraw();
+        EXPECT_TRUE(shown.unicode);
+        EXPECT_TRUE(shown.wide == c.title) << shown.text;
+        EXPECT_EQ(shown.format, LABEL_FORMAT) << "no prefix suppression: & stays the mnemonic prefix";
+        EXPECT_EQ(windowWidth(window()), std::max(100, 5 * c.characters));
+        tick();
+        EXPECT_EQ(paintPending(), 0) << "the same title again is no change";
+    }
+}
+
+TEST_F(Titles, ALongTitleIsCutAtTheLastWholeCharacter)
+{
+    writeSettings(AUTO_RESIZE_SETTINGS);
+    ASSERT_EQ(begin(), 0);
+    ForegroundWindow app(L"Start");
+    const std::wstring pair = L"😀";
+    const struct {
+        const char* name;
+        std::wstring title;
+        std::wstring shown;
+        int characters;
+    } cases[] = {
+        {"a pair across the cut", std::wstring(4094, L'a') + pair + std::wstring(904, L'b'), std::wstring(4094, L'a'), 4094},
+        {"a pair ending at the cut", std::wstring(4093, L'c') + pair + std::wstring(905, L'd'),
+         std::wstring(4093, L'c') + pair, 4094},
+        {"5,000 letters", std::wstring(5000, L'e'), std::wstring(4095, L'e'), 4095},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.title.size(), 5000u);
+        app.setTitle(c.title.c_str());
+        tick();
+        DrawTextRecord shown = shownDraw();
+        EXPECT_TRUE(shown.unicode);
+        EXPECT_EQ(shown.wide.size(), c.shown.size());
+        EXPECT_TRUE(shown.wide == c.shown);
+        EXPECT_EQ(windowWidth(window()), 5 * c.characters);
+        tick();
+        EXPECT_EQ(paintPending(), 0) << "the title, cut again the same way, equals the label";
+    }
+}
+
+TEST_F(Titles, SentTextsAreReadInTheAnsiCodePage)
+{
+    writeSettings(AUTO_RESIZE_SETTINGS);
+    ASSERT_EQ(begin(), 0);
+    std::string highBytes;
+    for (int b = 0x80; b <= 0xFF; ++b) highBytes += static_cast<char>(b);
+    const struct {
+        const char* name;
+        std::string sent;
+        std::wstring shown;
+    } cases[] = {
+        {"Western letters and signs", "Caf\xE9 \x80 \x93Men\xFC\x94 \x9C \xFF", L"Café € “Menü” œ ÿ"},
+        {"ampersands", "&Save && exit", L"&Save && exit"},
+        {"10,000 bytes", std::string(10000, '\xE9'), std::wstring(4095, L'é')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::sendSetLabel(c.sent.c_str());
+        DrawTextRecord shown = shownDraw();
+        EXPECT_TRUE(shown.unicode);
+        EXPECT_TRUE(shown.wide == c.shown) << shown.text;
+        EXPECT_EQ(windowWidth(window()), std::max<int>(100, 5 * static_cast<int>(c.shown.size())));
+    }
+
+    // Every byte from 0x80 to 0xFF is one character of the code page, and reads back as itself.
+    host::sendSetLabel(highBytes.c_str());
+    DrawTextRecord shown = shownDraw();
+    EXPECT_TRUE(shown.unicode);
+    EXPECT_EQ(shown.wide.size(), 128u);
+    EXPECT_EQ(shown.wide.find(L'?'), std::wstring::npos);
+    EXPECT_EQ(shown.text, highBytes);
+    EXPECT_EQ(windowWidth(window()), 640);
+
+    host::broadcast("@VistrelInternal SaveSettings");
+    shown = shownDraw();
+    EXPECT_TRUE(shown.unicode);
+    EXPECT_TRUE(shown.wide == L"RC Saved!");
+    host::broadcast("@VistrelInternal ReadSettings");
+    shown = shownDraw();
+    EXPECT_TRUE(shown.unicode);
+    EXPECT_TRUE(shown.wide == L"RC Reloaded!");
+}
+
+TEST_F(Titles, ASentTextAndATitleThatReadTheSameAreTheSameLabel)
+{
+    writeSettings("vistrel.timerInterval: 2\n");
+    ASSERT_EQ(begin(), 0);
+    ForegroundWindow app(L"Start");
+    const struct {
+        const char* name;
+        std::wstring title;
+        std::string sent;
+        bool same;
+    } cases[] = {
+        {"Western", L"Café — Menü", "Caf\xE9 \x97 Men\xFC", true},
+        {"Cyrillic against question marks", L"Привет", "??????", false},
+        {"emoji against two question marks", L"😀", "??", false},
+        {"Greek against its Latin look-alike", L"Ωmega", "Omega", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.setTitle(c.title.c_str());
+        tick();
+        host::sendSetLabel(c.sent.c_str());
+        EXPECT_EQ(paintPending(), 1);
+        tick(2);
+        EXPECT_EQ(paintPending(), 0) << "the sent text stays two ticks";
+        tick();
+        EXPECT_EQ(paintPending(), c.same ? 0 : 1);
+        DrawTextRecord shown = shownDraw();
+        EXPECT_TRUE(shown.unicode);
+        EXPECT_TRUE(shown.wide == c.title) << shown.text;
+    }
+}
+
+TEST_F(Titles, OnASystemThatIsNotNtTheEightBitPathStays)
+{
+    reportedVersion = {};
+    reportedVersion.dwOSVersionInfoSize = sizeof reportedVersion;
+    reportedVersion.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
+    reportedVersion.dwMajorVersion = 4;
+    reportedVersion.dwMinorVersion = 10;
+    ImportPatch version(module, "KERNEL32.dll", "GetVersionExA", reinterpret_cast<void*>(fakeGetVersionEx));
+    ImportPatch narrow(module, "USER32.dll", "GetWindowTextA", reinterpret_cast<void*>(countGetWindowTextA));
+    ImportPatch wide(module, "USER32.dll", "GetWindowTextW", reinterpret_cast<void*>(countGetWindowTextW));
+    ASSERT_TRUE(version.active() && narrow.active() && wide.active());
+    narrowTitleReads = wideTitleReads = 0;
+    writeSettings(AUTO_RESIZE_SETTINGS);
+    ASSERT_EQ(begin(), 0);
+    EXPECT_EQ(shownLabel(), "statsinit");
+
+    ForegroundWindow app(L"Привет, мир 😀");
+    tick();
+    std::string highBytes;
+    for (int b = 0x80; b <= 0xFF; ++b) highBytes += static_cast<char>(b);
+    const struct {
+        const char* name;
+        std::string sent;
+        std::string shown;
+    } sent[] = {
+        {"bytes 0x80 to 0xFF", highBytes, highBytes},
+        {"10,000 bytes", std::string(10000, '\xE9'), std::string(4095, '\xE9')},
+    };
+    DrawTextRecord title = shownDraw();
+    EXPECT_EQ(title.text.substr(0, 12), "??????, ??? ") << "the system's 8-bit copy of the title";
+    EXPECT_GT(narrowTitleReads, 0);
+    for (const auto& c : sent) {
+        SCOPED_TRACE(c.name);
+        host::sendSetLabel(c.sent.c_str());
+        DrawTextRecord shown = shownDraw();
+        EXPECT_EQ(shown.text, c.shown);
+        EXPECT_EQ(windowWidth(window()), 5 * static_cast<int>(c.shown.size()));
+    }
+    EXPECT_EQ(wideTitleReads, 0);
+    for (const DrawTextRecord& drawn : drawTextCalls) EXPECT_FALSE(drawn.unicode);
+}
