@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files.h"
+#include "duskwell_api.h"
 #include "host.h"
 
 namespace {
@@ -190,6 +191,87 @@ LRESULT CALLBACK floorProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// The floor of an event: the same settings file written beside the old one and renamed over it, as
+// the plug-in writes it, so that both sides pay for the same kind of write.
+void replaceFloorSettings()
+{
+    std::string target = floorState.settingsPath;
+    floorState.settingsPath = target + ".new";
+    writeFloorSettings();
+    floorState.settingsPath = target;
+    MoveFileExA((target + ".new").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// The window the floor's hooks follow (the foreground), and what the bare ignoring callback saw.
+HWND floorFollowed = nullptr;
+int bareCallbacks = 0;
+
+// The event floor's window handles its position messages as the plug-in's must: the host's snap
+// on every change, no default handling (so no separate move and size messages).
+HWND eventFloorWindow = nullptr;
+
+LRESULT CALLBACK eventFloorProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT: return floorPaint(w);
+    case WM_WINDOWPOSCHANGING:
+        if (IsWindowVisible(w)) SnapWindowToEdge(reinterpret_cast<WINDOWPOS*>(lParam), 10, true);
+        return 0;
+    case WM_WINDOWPOSCHANGED: return 0;
+    default: return DefWindowProcA(w, message, wParam, lParam);
+    }
+}
+
+// One event's work, bare: one title read and compare, the new width, the resize with its settings
+// rewrite, and the invalidation that brings one paint.
+void CALLBACK floorEventProc(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
+{
+    if (object != OBJID_WINDOW || child != CHILDID_SELF) return;
+    if (event == EVENT_OBJECT_NAMECHANGE && window != floorFollowed) return;
+    HWND foreground = GetForegroundWindow();
+    if (foreground == nullptr) return;
+    char title[4096];
+    if (GetWindowTextA(foreground, title, sizeof title) > 0 && strcmp(title, floorState.label) != 0) {
+        memset(floorState.label, 0, sizeof floorState.label);
+        size_t n = strlen(title);
+        memcpy(floorState.label, title, n);
+        int width = std::max<int>(100, static_cast<int>(n) * 5);
+        if (width != floorState.width) {
+            floorState.width = width;
+            SetWindowPos(eventFloorWindow, nullptr, 400, 300, floorState.width, floorState.height,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            replaceFloorSettings();
+        }
+        InvalidateRect(eventFloorWindow, nullptr, TRUE);
+    }
+}
+
+// The least an ignored event can cost: its delivery and one comparison of the window handle.
+void CALLBACK bareIgnoringProc(HWINEVENTHOOK, DWORD, HWND window, LONG, LONG, DWORD, DWORD)
+{
+    if (window != floorFollowed) return;
+    ++bareCallbacks;
+}
+
+// The floor's hooks, set as the plug-in sets its own: the foreground everywhere, title changes in
+// the foreground's process.
+struct FloorHooks {
+    HWINEVENTHOOK foreground = nullptr, name = nullptr;
+    void set(WINEVENTPROC procedure)
+    {
+        foreground = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, procedure, 0, 0,
+                                     WINEVENT_OUTOFCONTEXT);
+        name = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, procedure,
+                               GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    }
+    void remove()
+    {
+        if (foreground != nullptr) UnhookWinEvent(foreground);
+        if (name != nullptr) UnhookWinEvent(name);
+        foreground = name = nullptr;
+    }
+};
+
 // The other process's side: one plain window with a fixed title, kept until the benchmark ends.
 int runForegroundProcess(const char* title)
 {
@@ -280,6 +362,121 @@ Comparison compare(int iterations, const std::function<void()>& pluginStep, cons
 void printComparison(const char* what, const Comparison& c, const char* target)
 {
     std::printf("%-52s %9.2f us %9.2f us %7.3f   %s\n", what, c.plugin, c.floor, c.ratio, target);
+}
+
+// Event rows. The plug-in's hooks and the floor's would both hear every event, so only one side
+// listens at a time: the plug-in runs during its own blocks and is ended (untimed) for the floor's.
+struct EventBench {
+    HMODULE module;
+    BeginPluginFn beginPlugin;
+    EndPluginFn endPlugin;
+    HWND source;   // the foreground window, on this thread, whose title changes
+    FloorHooks hooks;
+    bool pluginRunning;
+
+    void listen(bool pluginSide, WINEVENTPROC floorProcedure)
+    {
+        hooks.remove();
+        if (pluginSide && !pluginRunning) beginPlugin(module);
+        if (!pluginSide && pluginRunning) endPlugin();
+        pluginRunning = pluginSide;
+        // Showing the plug-in's window activated it: the source goes back to the foreground, and
+        // the event the system would raise for that is raised here (Wine raises none).
+        makeForeground(source);
+        if (!pluginSide) hooks.set(floorProcedure);
+        NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, source, OBJID_WINDOW, CHILDID_SELF);
+        floorFollowed = source;
+        pump();
+    }
+};
+
+double percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    size_t rank = static_cast<size_t>(fraction * static_cast<double>(values.size()) + 0.999999);
+    return values[std::min(values.size(), std::max<size_t>(rank, 1)) - 1];
+}
+
+// From the event raised to the label painted: the median and the 99th percentile of 200 title
+// changes on each side, in blocks of 20 that alternate between the sides; each figure the median
+// over the runs. Every change alternates two lengths, so every change resizes.
+void eventLatencyRows(EventBench& bench)
+{
+    const int CHANGES = 200, BLOCK = 20;
+    const std::string titles[] = {"Quarterly report - draft A.docx", "Quarterly report - final version B.docx"};
+    std::vector<double> pluginMedians, floorMedians, pluginTails, floorTails, medianRatios, tailRatios;
+    int flip = 0, missed = 0;
+    auto change = [&](HWND shown) {
+        const std::string& title = titles[++flip % 2];
+        sourceTitle = title;
+        double start = seconds();
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, bench.source, OBJID_WINDOW, CHILDID_SELF);
+        pump();
+        double took = (seconds() - start) * 1e3;
+        // Untimed: the side did the work, its window has the new title's width.
+        RECT r;
+        GetWindowRect(shown, &r);
+        if (r.right - r.left != static_cast<int>(title.size()) * 5) ++missed;
+        return took;
+    };
+    for (int run = 0; run < RUNS; ++run) {
+        std::vector<double> plugin, floor;
+        for (int block = 0; block < 2 * CHANGES / BLOCK; ++block) {
+            bool pluginSide = (block % 2 == 0) == (run % 2 == 0);
+            bench.listen(pluginSide, floorEventProc);
+            HWND shown = pluginSide ? FindWindowA("Vistrel", nullptr) : eventFloorWindow;
+            change(shown);
+            change(shown);
+            for (int i = 0; i < BLOCK; ++i) (pluginSide ? plugin : floor).push_back(change(shown));
+        }
+        pluginMedians.push_back(median(plugin));
+        floorMedians.push_back(median(floor));
+        pluginTails.push_back(percentile(plugin, 0.99));
+        floorTails.push_back(percentile(floor, 0.99));
+        medianRatios.push_back(pluginMedians.back() / floorMedians.back());
+        tailRatios.push_back(pluginTails.back() / floorTails.back());
+    }
+    bench.listen(true, nullptr);
+    if (missed > 0) std::printf("(%d of the changes were not shown at once)\n", missed);
+    double pluginMedian = median(pluginMedians), floorMedian = median(floorMedians);
+    double pluginTail = median(pluginTails), floorTail = median(floorTails);
+    std::printf("%-52s %9.2f ms %9.2f ms %7.3f   %s\n", "Title change event to paint, median *", pluginMedian,
+                floorMedian, median(medianRatios), "<= 1.10");
+    std::printf("%-52s %9.2f ms %9.2f ms %7.3f   %s\n", "Title change event to paint, 99th percentile *", pluginTail,
+                floorTail, median(tailRatios), "<= 1.50");
+    // With the tick alone a change waits for the next tick, uniformly 0 to 250 ms, then costs what
+    // the floor's work costs.
+    double period = 250.0;
+    std::printf("%-52s %9.2f ms\n", "Tick alone: change to paint, median (expected)", period * 0.5 + floorMedian);
+    std::printf("%-52s %9.2f ms\n", "Tick alone: change to paint, 99th pct. (expected)", period * 0.99 + floorTail);
+}
+
+// An event about another window of the foreground's process, which the plug-in ignores.
+void ignoredEventRow(EventBench& bench, HWND otherWindow)
+{
+    auto step = [&] {
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, otherWindow, OBJID_WINDOW, CHILDID_SELF);
+        pump();
+    };
+    const int ITERATIONS = 1000;
+    std::vector<double> plugin, floor, ratio;
+    for (int run = 0; run < RUNS; ++run) {
+        double each[2];
+        for (int side = 0; side < 2; ++side) {
+            bool pluginSide = (side == 0) == (run % 2 == 0);
+            bench.listen(pluginSide, bareIgnoringProc);
+            step();
+            double start = seconds();
+            for (int i = 0; i < ITERATIONS; ++i) step();
+            each[pluginSide ? 0 : 1] = (seconds() - start) / ITERATIONS * 1e6;
+        }
+        plugin.push_back(each[0]);
+        floor.push_back(each[1]);
+        ratio.push_back(each[0] / each[1]);
+    }
+    bench.listen(true, nullptr);
+    printComparison("Ignored event (another window of the process)", {median(plugin), median(floor), median(ratio)},
+                    "<= 1.10");
 }
 
 }  // namespace
@@ -414,6 +611,17 @@ int main(int argc, char** argv)
                  "Quarterly report - draft B.docx", "<= 1.15");
     changedTicks("Changed tick + paint, auto-resize, new width *", "Quarterly report - draft A.docx",
                  "Quarterly report - final version B.docx", "<= 1.15");
+
+    EventBench events = {module, beginPlugin, endPlugin, source, FloorHooks(), true};
+    eventFloorWindow = createWindow("VistrelBenchEventFloor", eventFloorProc, "", WS_EX_TOOLWINDOW, WS_POPUP, 100, 16);
+    ShowWindow(eventFloorWindow, SW_SHOWNOACTIVATE);
+    HWND other = createWindow("VistrelBenchOther", DefWindowProcA, "Another window", 0, WS_OVERLAPPEDWINDOW, 320, 200);
+    std::printf("\n");
+    eventLatencyRows(events);
+    ignoredEventRow(events, other);
+    DestroyWindow(other);
+    DestroyWindow(eventFloorWindow);
+    pluginWindow = FindWindowA("Vistrel", nullptr);
     endPlugin();
     pump();
     DestroyWindow(source);
@@ -462,7 +670,9 @@ int main(int argc, char** argv)
     }
     std::printf("\n* Both sides resize their window and rewrite a settings file of twelve lines on every tick:\n"
                 "  the floor opens the file, writes and closes it; the plug-in writes a new file beside it\n"
-                "  and renames it over the old one, so that a failed write never leaves a cut file.\n");
+                "  and renames it over the old one, so that a failed write never leaves a cut file.\n"
+                "  In the event rows the floor writes its file the same way as the plug-in, and its window\n"
+                "  lets the host snap every position change, as the plug-in's must.\n");
 
     FreeLibrary(module);
     host::stop();

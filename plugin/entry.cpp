@@ -135,11 +135,13 @@ bool PluginInstance::startUp()
     }
 
     hidden = false;
+    setEventHooks();
     return true;
 }
 
 void PluginInstance::shutDown()
 {
+    removeEventHooks();
     if (registered) {
         SendMessageA(hostWnd, HM_UNREGISTER, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(registeredMessages));
         registered = false;

@@ -42,6 +42,13 @@ public:
     bool resizeToWidth(int newWidth, int newHeight);
     LRESULT onTimer(WPARAM timerId);
     LRESULT onSetLabel(const char* text);
+    void followForeground();
+
+    // Window events: the foreground and its title followed between ticks.
+    void setEventHooks();
+    void removeEventHooks();
+    void followWindowEvents(HWND foreground);
+    void onWindowEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child);
 
     // Placement and pointer.
     LRESULT onHitTest();
@@ -93,6 +100,10 @@ public:
     Menu* mainMenu;
     Menu* windowMenu;
     Menu* settingsMenu;
+    HWINEVENTHOOK foregroundHook;   // foreground changes, every process
+    HWINEVENTHOOK nameHook;         // title changes in the followed window's process
+    DWORD nameHookProcess;
+    HWND followedWindow;            // the foreground window the label last followed
 
 private:
     void runCommand(const char* word);

@@ -110,16 +110,24 @@ LRESULT PluginInstance::onTimer(WPARAM timerId)
         --countdown;
         return 0;
     }
-    if (hidden) return 0;
+    followForeground();
+    return 0;
+}
+
+// What a tick does with the foreground title; window events call it too, at once.
+void PluginInstance::followForeground()
+{
+    if (hidden) return;
 
     HWND foreground = GetForegroundWindow();
     if (foreground != NULL && takeTitle(foreground)) labelChanged = true;
-    if (!labelChanged) return 0;
-
-    labelChanged = false;
-    if (autoResize) resizeToWidth(labelWidth(), height);
-    repaint();
-    return 0;
+    if (labelChanged) {
+        labelChanged = false;
+        if (autoResize) resizeToWidth(labelWidth(), height);
+        repaint();
+    }
+    // After the label, so that a new foreground is shown before its title changes are listened to.
+    if (foreground != followedWindow) followWindowEvents(foreground);
 }
 
 LRESULT PluginInstance::onSetLabel(const char* text)

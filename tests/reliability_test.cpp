@@ -26,6 +26,8 @@ struct Tally {
                                     // or a DC deleted still holding one: Windows refuses or leaks there
     int paints = 0;
     int openPaints = 0;             // BeginPaint without EndPaint
+    std::set<HWINEVENTHOOK> eventHooks;   // window event hooks set and not yet removed
+    int eventHooksSet = 0;
     int lastFontHeight = 0;
     size_t longestFontFace = 0;
 };
@@ -143,6 +145,24 @@ BOOL WINAPI countEndPaint(HWND window, const PAINTSTRUCT* paint)
     return EndPaint(window, paint);
 }
 
+HWINEVENTHOOK WINAPI countSetWinEventHook(DWORD eventMin, DWORD eventMax, HMODULE module, WINEVENTPROC procedure,
+                                          DWORD process, DWORD thread, DWORD flags)
+{
+    HWINEVENTHOOK hook = SetWinEventHook(eventMin, eventMax, module, procedure, process, thread, flags);
+    if (hook != nullptr) {
+        tally.eventHooks.insert(hook);
+        ++tally.eventHooksSet;
+    }
+    return hook;
+}
+
+BOOL WINAPI countUnhookWinEvent(HWINEVENTHOOK hook)
+{
+    BOOL ok = UnhookWinEvent(hook);
+    if (tally.eventHooks.erase(hook) == 0 || !ok) ++tally.failedDeletes;
+    return ok;
+}
+
 void* __cdecl countMalloc(size_t size)
 {
     void* block = malloc(size);
@@ -186,6 +206,8 @@ public:
             {"USER32.dll", "UnregisterClassA", reinterpret_cast<void*>(countUnregisterClassA)},
             {"USER32.dll", "BeginPaint", reinterpret_cast<void*>(countBeginPaint)},
             {"USER32.dll", "EndPaint", reinterpret_cast<void*>(countEndPaint)},
+            {"USER32.dll", "SetWinEventHook", reinterpret_cast<void*>(countSetWinEventHook)},
+            {"USER32.dll", "UnhookWinEvent", reinterpret_cast<void*>(countUnhookWinEvent)},
             {"msvcrt.dll", "malloc", reinterpret_cast<void*>(countMalloc)},
             {"msvcrt.dll", "calloc", reinterpret_cast<void*>(countCalloc)},
             {"msvcrt.dll", "free", reinterpret_cast<void*>(countFree)},
@@ -212,6 +234,7 @@ public:
         EXPECT_EQ(tally.failedDeletes, 0);
         EXPECT_EQ(tally.deletedWhileSelected, 0);
         EXPECT_EQ(tally.openPaints, 0);
+        EXPECT_TRUE(tally.eventHooks.empty()) << tally.eventHooks.size() << " window event hooks left";
     }
 
 private:
@@ -393,6 +416,7 @@ public:
     }
     TitleSource(const TitleSource&) = delete;
     TitleSource& operator=(const TitleSource&) = delete;
+    HWND handle() const { return window_; }
     void setTitle(const std::string& title) { title_ = title; }
     void activate()
     {
@@ -437,11 +461,17 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
     TitleSource app;
 
     struct Counts {
-        int ticks = 0, styleChanges = 0, menus = 0, slitToggles = 0, cycles = 0;
+        int ticks = 0, events = 0, styleChanges = 0, menus = 0, slitToggles = 0, cycles = 0;
     } counts;
     auto run = [&](int ticks) {
         for (int i = 0; i < ticks; ++i) {
             if (i % 5 == 0) app.setTitle(titles[(i / 5) % TITLES]);
+            // Every other title change is also announced, as the system would.
+            if (i % 10 == 0) {
+                NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, app.handle(), OBJID_WINDOW, CHILDID_SELF);
+                pumpMessages();
+                ++counts.events;
+            }
             tick();
             ++counts.ticks;
             if (i % 2 == 0) {
@@ -486,6 +516,7 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
 
     counts = Counts();
     tally.paints = 0;
+    tally.eventHooksSet = 0;
     ASSERT_EQ(beginEx(host::slitWindow()), 0);
     app.activate();
     run(20000);
@@ -494,6 +525,8 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
     end();
 
     EXPECT_EQ(counts.ticks, 20000);
+    EXPECT_EQ(counts.events, 2000);
+    EXPECT_GE(tally.eventHooksSet, 2 * 200) << "each cycle sets its hooks";
     EXPECT_GE(tally.paints, 10000);
     EXPECT_EQ(counts.styleChanges, 1000);
     EXPECT_EQ(counts.menus, 1000);

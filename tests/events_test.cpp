@@ -1,0 +1,462 @@
+// Window events on the real plug-in: raised with NotifyWinEvent as the system would raise them, and
+// seen through what the plug-in paints, the titles it reads and the hooks it sets, with no tick.
+#include <windows.h>
+
+#include <functional>
+#include <set>
+
+#include "iat_patch.h"
+#include "plugin_fixture.h"
+#include "window_helper.h"
+
+namespace {
+
+// Every title read the plug-in makes, whichever of the system's functions it reads with.
+int titleReads = 0;
+
+int WINAPI countGetWindowTextA(HWND window, LPSTR text, int size)
+{
+    ++titleReads;
+    return GetWindowTextA(window, text, size);
+}
+
+int WINAPI countGetWindowTextW(HWND window, LPWSTR text, int size)
+{
+    ++titleReads;
+    return GetWindowTextW(window, text, size);
+}
+
+int WINAPI countInternalGetWindowText(HWND window, LPWSTR text, int size)
+{
+    ++titleReads;
+    return InternalGetWindowText(window, text, size);
+}
+
+// The hooks the plug-in sets and removes; refuseHooks makes the system say no.
+struct HookTally {
+    std::set<HWINEVENTHOOK> alive;
+    int set = 0;
+    int refused = 0;
+    int failedRemovals = 0;
+    bool refuseHooks = false;
+};
+HookTally hooks;
+
+HWINEVENTHOOK WINAPI countSetWinEventHook(DWORD eventMin, DWORD eventMax, HMODULE module, WINEVENTPROC procedure,
+                                          DWORD process, DWORD thread, DWORD flags)
+{
+    if (hooks.refuseHooks) {
+        ++hooks.refused;
+        return nullptr;
+    }
+    HWINEVENTHOOK hook = SetWinEventHook(eventMin, eventMax, module, procedure, process, thread, flags);
+    if (hook != nullptr) {
+        ++hooks.set;
+        hooks.alive.insert(hook);
+    }
+    return hook;
+}
+
+BOOL WINAPI countUnhookWinEvent(HWINEVENTHOOK hook)
+{
+    BOOL ok = UnhookWinEvent(hook);
+    if (hooks.alive.erase(hook) == 0 || !ok) ++hooks.failedRemovals;
+    return ok;
+}
+
+UINT_PTR WINAPI failingSetTimer(HWND, UINT_PTR, UINT, TIMERPROC)
+{
+    return 0;
+}
+
+void raise(DWORD event, HWND window, LONG object = OBJID_WINDOW, LONG child = CHILDID_SELF)
+{
+    NotifyWinEvent(event, window, object, child);
+}
+
+// Pumps (never ticking) until done() holds or the time is up; generous, for slow emulated runs.
+bool pumpUntil(const std::function<bool()>& done, DWORD limitMs = 10000)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        pumpMessages();
+        if (done()) return true;
+        if (GetTickCount() - start > limitMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+std::string lastDrawn()
+{
+    return drawTextCalls.empty() ? std::string() : drawTextCalls.back().text;
+}
+
+int windowWidth(HWND w)
+{
+    RECT r = {};
+    GetWindowRect(w, &r);
+    return r.right - r.left;
+}
+
+// A titled window of another process (the window helper), which raises events about itself.
+class OtherProcessWindow {
+public:
+    explicit OtherProcessWindow(const char* title)
+    {
+        std::string line = std::string("\"") + WINDOW_HELPER_EXE + "\" \"" + title + "\"";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
+            return;
+        }
+        WaitForInputIdle(process_.hProcess, 30000);
+        DWORD start = GetTickCount();
+        while (window_ == nullptr && GetTickCount() - start < 30000) {
+            HWND found = FindWindowA(WINDOW_HELPER_CLASS, title);
+            DWORD owner = 0;
+            if (found != nullptr) GetWindowThreadProcessId(found, &owner);
+            if (owner == process_.dwProcessId) window_ = found;
+            else Sleep(10);
+        }
+    }
+    ~OtherProcessWindow()
+    {
+        if (process_.hProcess == nullptr) return;
+        if (window_ != nullptr) PostMessageA(window_, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 1);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+        pumpMessages();
+    }
+    OtherProcessWindow(const OtherProcessWindow&) = delete;
+    OtherProcessWindow& operator=(const OtherProcessWindow&) = delete;
+
+    HWND handle() const { return window_; }
+    bool setTitle(const char* title) { return ask(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title)); }
+    // The event is queued for the plug-in's thread by the time this returns.
+    bool raise(DWORD event) { return ask(HELPER_RAISE_EVENT, event, 0); }
+    bool takeForeground()
+    {
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < 10000) {
+            if (ask(HELPER_TAKE_FOREGROUND, 0, 0) && GetForegroundWindow() == window_) return true;
+            pumpMessages();
+            Sleep(10);
+        }
+        return false;
+    }
+
+private:
+    bool ask(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutA(window_, message, wParam, lParam, SMTO_NORMAL, 10000, &result) != 0 && result != 0;
+    }
+
+    PROCESS_INFORMATION process_ = {};
+    HWND window_ = nullptr;
+};
+
+}  // namespace
+
+class WindowEvents : public PluginFixture {
+protected:
+    void SetUp() override
+    {
+        PluginFixture::SetUp();
+        if (HasFatalFailure()) return;
+        titleReads = 0;
+        hooks = HookTally();
+        // The plug-in reads titles with one of these, depending on the build and the window.
+        const struct {
+            const char* function;
+            void* replacement;
+        } reads[] = {
+            {"GetWindowTextA", reinterpret_cast<void*>(countGetWindowTextA)},
+            {"GetWindowTextW", reinterpret_cast<void*>(countGetWindowTextW)},
+            {"InternalGetWindowText", reinterpret_cast<void*>(countInternalGetWindowText)},
+        };
+        int patched = 0;
+        for (const auto& read : reads) {
+            if (patchImport(module, "USER32.dll", read.function, read.replacement) != nullptr) ++patched;
+        }
+        ASSERT_GT(patched, 0);
+        patchImport(module, "USER32.dll", "SetWinEventHook", reinterpret_cast<void*>(countSetWinEventHook));
+        patchImport(module, "USER32.dll", "UnhookWinEvent", reinterpret_cast<void*>(countUnhookWinEvent));
+        writeSettings("vistrel.autoResize: true\nvistrel.timerInterval: 3\n");
+    }
+
+    // Starts the plug-in, then brings app to the foreground (showing the plug-in's window activated
+    // it) and shows its title through one tick.
+    void startFollowing(ForegroundWindow& app, const char* title)
+    {
+        ASSERT_EQ(begin(), 0);
+        app.activate();
+        tick();
+        ASSERT_EQ(shownLabel(), title);
+        pumpMessages();
+    }
+
+    // Raises a genuine title change of app and waits until the plug-in shows it: everything queued
+    // before it has then been handled too.
+    ::testing::AssertionResult shownAtOnce(ForegroundWindow& app, const char* title)
+    {
+        app.setTitle(title);
+        raise(EVENT_OBJECT_NAMECHANGE, app.handle());
+        if (pumpUntil([&] { return lastDrawn() == title; })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "still showing \"" << lastDrawn() << "\", not \"" << title << "\"";
+    }
+};
+
+TEST_F(WindowEvents, ForegroundAndTitleChangesAreShownWithNoTick)
+{
+    ForegroundWindow first("First window");
+    startFollowing(first, "First window");
+
+    const std::string secondTitle = "Second window, a longer title";
+    ForegroundWindow second(secondTitle.c_str());
+    raise(EVENT_SYSTEM_FOREGROUND, second.handle());
+    ASSERT_TRUE(pumpUntil([&] { return lastDrawn() == secondTitle; }));
+    EXPECT_EQ(windowWidth(window()), static_cast<int>(secondTitle.size()) * 5);
+
+    const std::string renamed = "Second window, renamed to something longer";
+    size_t draws = drawTextCalls.size();
+    ASSERT_TRUE(shownAtOnce(second, renamed.c_str()));
+    const int width = static_cast<int>(renamed.size()) * 5;
+    EXPECT_EQ(windowWidth(window()), width);
+    EXPECT_EQ(drawTextCalls.size(), draws + 1) << "one paint for one change";
+    EXPECT_NE(settingsText().find("vistrel.width: " + std::to_string(width) + "\r\n"), std::string::npos)
+        << settingsText();
+
+    // Back to the first window, whose title is the same as before: shown again, also at once.
+    first.activate();
+    raise(EVENT_SYSTEM_FOREGROUND, first.handle());
+    EXPECT_TRUE(pumpUntil([&] { return lastDrawn() == "First window"; }));
+}
+
+TEST_F(WindowEvents, EventsChangeNothingWhileASentTextCountsDownOrThePluginsAreHidden)
+{
+    const struct {
+        const char* name;
+        std::function<void(HWND)> pause;
+        std::function<void(HWND)> resume;
+        const char* shownMeanwhile;
+    } cases[] = {
+        {"sent text", [](HWND w) { SendMessageA(w, HM_SETLABEL, 0, reinterpret_cast<LPARAM>("Sent text")); },
+         // timerInterval 3: three ticks count it down, the poll would come on the fourth.
+         [](HWND w) { for (int i = 0; i < 3; ++i) SendMessageA(w, WM_TIMER, 1, 0); }, "Sent text"},
+        {"hidden", [](HWND) { host::broadcast("@DKHidePlugins"); }, [](HWND) { host::broadcast("@DKShowPlugins"); },
+         "Before"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForegroundWindow app("Before");
+        startFollowing(app, "Before");
+
+        c.pause(window());
+        pumpMessages();
+        titleReads = 0;
+        size_t draws = drawTextCalls.size();
+        app.setTitle("Renamed meanwhile");
+        raise(EVENT_OBJECT_NAMECHANGE, app.handle());
+        raise(EVENT_SYSTEM_FOREGROUND, app.handle());
+        pumpMessages();
+        EXPECT_EQ(titleReads, 0);
+        EXPECT_EQ(drawTextCalls.size(), draws);
+
+        c.resume(window());
+        // Showing the plug-in's window again activated it: the user goes back to the app.
+        app.activate();
+        EXPECT_EQ(shownLabel(), c.shownMeanwhile) << "no tick has polled yet";
+        EXPECT_TRUE(shownAtOnce(app, "Renamed once more"));
+        end();
+    }
+}
+
+TEST_F(WindowEvents, EventsAboutOtherWindowsChildObjectsOrOtherProcessesReadNoTitle)
+{
+    ForegroundWindow app("Foreground app");
+    OtherProcessWindow other("Window of another process");
+    ASSERT_NE(other.handle(), nullptr) << "no helper window from " << WINDOW_HELPER_EXE;
+    ForegroundWindow background("Background window");
+    startFollowing(app, "Foreground app");
+
+    const struct {
+        const char* name;
+        std::function<void()> raiseIgnored;
+    } cases[] = {
+        {"another window of the process", [&] { raise(EVENT_OBJECT_NAMECHANGE, background.handle()); }},
+        {"the client area", [&] { raise(EVENT_OBJECT_NAMECHANGE, app.handle(), OBJID_CLIENT); }},
+        {"a child of the window", [&] { raise(EVENT_OBJECT_NAMECHANGE, app.handle(), OBJID_WINDOW, 1); }},
+        {"foreground, client area", [&] { raise(EVENT_SYSTEM_FOREGROUND, app.handle(), OBJID_CLIENT); }},
+        {"foreground, a child", [&] { raise(EVENT_SYSTEM_FOREGROUND, app.handle(), OBJID_WINDOW, 2); }},
+        {"another process", [&] {
+             ASSERT_TRUE(other.setTitle("Another process, renamed"));
+             ASSERT_TRUE(other.raise(EVENT_OBJECT_NAMECHANGE));
+         }},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string changed = "Changed before the event, round " + std::to_string(++round);
+        app.setTitle(changed.c_str());
+        titleReads = 0;
+        size_t draws = drawTextCalls.size();
+        c.raiseIgnored();
+        pumpMessages();
+        EXPECT_EQ(titleReads, 0);
+        EXPECT_EQ(drawTextCalls.size(), draws);
+
+        // A genuine event after it is handled, so the ignored one has been delivered by then.
+        ASSERT_TRUE(shownAtOnce(app, ("Genuine change " + std::to_string(round)).c_str()));
+        EXPECT_EQ(titleReads, 1);
+    }
+}
+
+TEST_F(WindowEvents, TitleChangesAreFollowedIntoTheProcessTheForegroundMovedTo)
+{
+    ForegroundWindow app("Window of the host's process");
+    OtherProcessWindow other("Window of another process");
+    ASSERT_NE(other.handle(), nullptr) << "no helper window from " << WINDOW_HELPER_EXE;
+    startFollowing(app, "Window of the host's process");
+
+    ASSERT_TRUE(other.takeForeground());
+    ASSERT_TRUE(other.raise(EVENT_SYSTEM_FOREGROUND));
+    ASSERT_TRUE(pumpUntil([&] { return lastDrawn() == "Window of another process"; }));
+
+    ASSERT_TRUE(other.setTitle("Other process, renamed"));
+    ASSERT_TRUE(other.raise(EVENT_OBJECT_NAMECHANGE));
+    ASSERT_TRUE(pumpUntil([&] { return lastDrawn() == "Other process, renamed"; }));
+
+    // The window left behind raises a change: it is no longer the foreground.
+    titleReads = 0;
+    app.setTitle("Left behind, renamed");
+    raise(EVENT_OBJECT_NAMECHANGE, app.handle());
+    ASSERT_TRUE(other.setTitle("Other process, renamed again"));
+    ASSERT_TRUE(other.raise(EVENT_OBJECT_NAMECHANGE));
+    ASSERT_TRUE(pumpUntil([&] { return lastDrawn() == "Other process, renamed again"; }));
+    EXPECT_EQ(titleReads, 1);
+
+    // And back: the other process's changes are no longer listened to.
+    app.activate();
+    raise(EVENT_SYSTEM_FOREGROUND, app.handle());
+    ASSERT_TRUE(pumpUntil([&] { return lastDrawn() == "Left behind, renamed"; }));
+    titleReads = 0;
+    ASSERT_TRUE(other.setTitle("Other process in the background"));
+    ASSERT_TRUE(other.raise(EVENT_OBJECT_NAMECHANGE));
+    ASSERT_TRUE(shownAtOnce(app, "Host's process again"));
+    EXPECT_EQ(titleReads, 1);
+}
+
+TEST_F(WindowEvents, AStormOfEventsPaintsOncePerRealChange)
+{
+    ForegroundWindow app("Storm");
+    startFollowing(app, "Storm");
+    const std::string settingsBefore = settingsText();
+
+    size_t draws = drawTextCalls.size();
+    for (int i = 0; i < 200; ++i) raise(i % 2 ? EVENT_OBJECT_NAMECHANGE : EVENT_SYSTEM_FOREGROUND, app.handle());
+    pumpMessages();
+    ASSERT_TRUE(shownAtOnce(app, "Storm, first change"));
+    EXPECT_EQ(drawTextCalls.size(), draws + 1);
+
+    std::vector<std::string> titles;
+    for (int change = 0; change < 10; ++change) {
+        titles.push_back("Storm change " + std::string(change + 1, '*'));
+        app.setTitle(titles.back().c_str());
+        for (int i = 0; i < 20; ++i) raise(EVENT_OBJECT_NAMECHANGE, app.handle());
+        ASSERT_TRUE(pumpUntil([&] { return lastDrawn() == titles.back(); }));
+    }
+    std::vector<std::string> drawn;
+    for (size_t i = draws + 1; i < drawTextCalls.size(); ++i) drawn.push_back(drawTextCalls[i].text);
+    EXPECT_EQ(drawn, titles);
+    EXPECT_NE(settingsText(), settingsBefore) << "the width followed the titles";
+}
+
+TEST_F(WindowEvents, HooksAreSetAndRemovedInBalanceOverCyclesAndFailedStarts)
+{
+    ForegroundWindow app("Cycling");
+    OtherProcessWindow other("Window of another process");
+    ASSERT_NE(other.handle(), nullptr) << "no helper window from " << WINDOW_HELPER_EXE;
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(begin(), 0);
+        EXPECT_EQ(hooks.alive.size(), 2u) << "the foreground's and its process's title changes";
+        app.activate();
+        if (cycle % 2 == 1) {
+            // The title hook moves to the other process and back.
+            ASSERT_TRUE(other.takeForeground());
+            ASSERT_TRUE(other.raise(EVENT_SYSTEM_FOREGROUND));
+            ASSERT_TRUE(pumpUntil([&] { return lastDrawn() == "Window of another process"; }));
+            EXPECT_EQ(hooks.alive.size(), 2u);
+            app.activate();
+            raise(EVENT_SYSTEM_FOREGROUND, app.handle());
+            ASSERT_TRUE(pumpUntil([&] { return lastDrawn() == "Cycling"; }));
+        }
+        end();
+        EXPECT_TRUE(hooks.alive.empty());
+    }
+    EXPECT_GE(hooks.set, 30);
+    EXPECT_EQ(hooks.failedRemovals, 0);
+
+    // Start-ups that fail leave no hook behind.
+    ImportPatch failingTimer(module, "USER32.dll", "SetTimer", reinterpret_cast<void*>(failingSetTimer));
+    MessageBoxWatcher watcher;
+    EXPECT_EQ(beginPlugin(module), 1);
+    pumpMessages();
+    EXPECT_TRUE(hooks.alive.empty());
+    EXPECT_EQ(hooks.failedRemovals, 0);
+}
+
+TEST_F(WindowEvents, AnEventQueuedAcrossEndPluginOrUnloadingIsHarmless)
+{
+    ForegroundWindow app("Queued");
+    startFollowing(app, "Queued");
+    ASSERT_TRUE(shownAtOnce(app, "Queued, followed at once"));
+
+    app.setTitle("Queued when the plug-in ended");
+    raise(EVENT_OBJECT_NAMECHANGE, app.handle());
+    raise(EVENT_SYSTEM_FOREGROUND, app.handle());
+    titleReads = 0;
+    endPlugin();
+    running = false;
+    pumpMessages();
+    EXPECT_EQ(titleReads, 0);
+    EXPECT_EQ(window(), nullptr);
+
+    ASSERT_EQ(begin(), 0);
+    app.activate();
+    app.setTitle("Queued when the library was freed");
+    raise(EVENT_OBJECT_NAMECHANGE, app.handle());
+    raise(EVENT_SYSTEM_FOREGROUND, app.handle());
+    endPlugin();
+    running = false;
+    ASSERT_TRUE(FreeLibrary(module));
+    module = nullptr;
+    // Were the freed library's callback still called, this would crash the test process.
+    pumpMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    pumpMessages();
+    EXPECT_EQ(GetModuleHandleA(dllPath.c_str()), nullptr);
+}
+
+TEST_F(WindowEvents, ARefusedHookLeavesTheTickAloneAndShowsNoMessage)
+{
+    hooks.refuseHooks = true;
+    ForegroundWindow app("Ticks alone");
+    MessageBoxWatcher watcher;
+    startFollowing(app, "Ticks alone");
+    EXPECT_GT(hooks.refused, 0);
+
+    app.setTitle("Changed, and raised");
+    raise(EVENT_OBJECT_NAMECHANGE, app.handle());
+    raise(EVENT_SYSTEM_FOREGROUND, app.handle());
+    pumpMessages();
+    EXPECT_EQ(shownLabel(), "Ticks alone");
+    tick();
+    EXPECT_EQ(shownLabel(), "Changed, and raised");
+
+    end();
+    EXPECT_EQ(hooks.failedRemovals, 0) << "nothing to remove";
+    EXPECT_TRUE(watcher.boxes().empty());
+}
