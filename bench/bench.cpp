@@ -230,11 +230,11 @@ void CALLBACK floorEventProc(HWINEVENTHOOK, DWORD event, HWND window, LONG objec
     if (event == EVENT_OBJECT_NAMECHANGE && window != floorFollowed) return;
     HWND foreground = GetForegroundWindow();
     if (foreground == nullptr) return;
-    char title[4096];
-    if (GetWindowTextA(foreground, title, sizeof title) > 0 && strcmp(title, floorState.label) != 0) {
+    wchar_t title[4096];
+    if (GetWindowTextW(foreground, title, 4096) > 0 && wcscmp(title, floorState.label) != 0) {
         memset(floorState.label, 0, sizeof floorState.label);
-        size_t n = strlen(title);
-        memcpy(floorState.label, title, n);
+        size_t n = wcslen(title);
+        memcpy(floorState.label, title, n * sizeof title[0]);
         int width = std::max<int>(100, static_cast<int>(n) * 5);
         if (width != floorState.width) {
             floorState.width = width;
