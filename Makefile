@@ -45,7 +45,7 @@ test-x86: x86-tests
 	VISTREL_TEST_DLL=$(CURDIR)/dist/x86/standalone/Vistrel.dll VISTREL_SHORT_RUNS=1 \
 	  tools/with-wine --win32 ctest --test-dir $(X86_TESTS) --output-on-failure --no-tests=error -E Hardened
 
-bench: dist
+bench: x86-tests
 	tools/bench
 
 clean:
