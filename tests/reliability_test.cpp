@@ -1058,9 +1058,9 @@ TEST(HardenedBuild, ItsEntryPointSeedsTheStackGuard)
     typedef uintptr_t(__cdecl * GuardFn)(void);
     auto guard = reinterpret_cast<GuardFn>(reinterpret_cast<void*>(GetProcAddress(hardened, "hardenedStackGuard")));
     ASSERT_NE(guard, nullptr);
-    uintptr_t value = guard();
-    EXPECT_EQ(value & 0xffffff, 0xff0a00u);
-    EXPECT_NE(value >> 24, 0u);
+    // The entry point sets the low bytes to 0, LF and 0xFF; the bytes above are random, and on
+    // i686 only eight of them, so they may well be zero.
+    EXPECT_EQ(guard() & 0xffffff, 0xff0a00u);
     FreeLibrary(hardened);
 }
 
