@@ -1,11 +1,15 @@
 # Front door: each target first installs what is missing, then builds with CMake.
 #   make        build dist/ and run the demo (screenshots in out/)
-#   make test   build and run the whole test suite under wine64
+#   make test   build and run the whole test suite: on the x64 build under wine64, then on both
+#               shipped 32-bit libraries under the 32-bit Wine (make test-x64, make test-x86)
 #   make dist   build dist/ only
 #   make bench  build and run the benchmark
 JOBS ?= 2
+# The i686 build of the tests, the stand-in host and the benchmark; its own plug-in builds stay
+# inside it, so the tests load the shipped dist/x86 libraries, not a rebuild.
+X86_TESTS := build/x86-tests
 
-.PHONY: all setup dist demo test bench clean
+.PHONY: all setup dist demo test test-x64 test-x86 x86-tests bench clean
 
 all: demo
 
@@ -18,14 +22,30 @@ dist: setup
 	cmake -S . -B build/x64 -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/x64 -j$(JOBS)
 
+x86-tests: dist
+	cmake -S . -B $(X86_TESTS) -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32-posix.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DVISTREL_TESTS=ON -DDIST_DIR=$(CURDIR)/$(X86_TESTS)/dist
+	cmake --build $(X86_TESTS) -j$(JOBS)
+
 demo: dist
 	tools/demo.sh
 
-# The tests share one virtual display and its foreground window, so they run one at a time.
-test: dist
-	tools/with-wine ctest --test-dir build/x64 --output-on-failure
+test: test-x64 test-x86
 
-bench: dist
+# The tests share one virtual display and its foreground window, so they run one at a time.
+test-x64: dist
+	tools/with-wine ctest --test-dir build/x64 --output-on-failure --no-tests=error
+
+# The same tests on each shipped 32-bit library. The hardened build is the tests' own: it runs
+# with the shared-runtime library, not again with the standalone one, whose run takes the shorter
+# soak and random sequences (VISTREL_SHORT_RUNS).
+test-x86: x86-tests
+	VISTREL_TEST_DLL=$(CURDIR)/dist/x86/Vistrel.dll \
+	  tools/with-wine --win32 ctest --test-dir $(X86_TESTS) --output-on-failure --no-tests=error
+	VISTREL_TEST_DLL=$(CURDIR)/dist/x86/standalone/Vistrel.dll VISTREL_SHORT_RUNS=1 \
+	  tools/with-wine --win32 ctest --test-dir $(X86_TESTS) --output-on-failure --no-tests=error -E Hardened
+
+bench: x86-tests
 	tools/bench
 
 clean:

@@ -479,6 +479,63 @@ void ignoredEventRow(EventBench& bench, HWND otherWindow)
                     "<= 1.10");
 }
 
+// The 32-bit build of this program runs one row, under the 32-bit Wine: the unchanged tick of the
+// shipped x86 library against its floor, with the foreground window in another process.
+int runX86Rows(const std::string& dist)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string work = std::string(temp) + "vistrel-bench-x86-" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryA(work.c_str(), nullptr);
+    std::string dll = work + "Vistrel.dll";
+    if (!CopyFileA((dist + "x86\\Vistrel.dll").c_str(), dll.c_str(), FALSE)) {
+        std::fprintf(stderr, "cannot copy %sx86\\Vistrel.dll\n", dist.c_str());
+        return 1;
+    }
+    writeFile(work + "vistrel.rc", "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.alwaysOnTop: false\n");
+    writeFile(work + "bench.style", STYLE);
+    host::start();
+    host::setDirectory(work);
+    host::setStyle(work + "bench.style");
+    HMODULE module = LoadLibraryA(dll.c_str());
+    if (module == nullptr) {
+        std::fprintf(stderr, "cannot load %s\n", dll.c_str());
+        return 1;
+    }
+    auto beginPlugin = reinterpret_cast<BeginPluginFn>(reinterpret_cast<void*>(GetProcAddress(module, "beginPlugin")));
+    auto endPlugin = reinterpret_cast<EndPluginFn>(reinterpret_cast<void*>(GetProcAddress(module, "endPlugin")));
+    beginPlugin(module);
+    pump();
+    HWND pluginWindow = FindWindowA("Vistrel", nullptr);
+    floorState.window = createWindow("VistrelBenchFloor", floorProc, "", WS_EX_TOOLWINDOW, WS_POPUP, 100, 16);
+    ShowWindow(floorState.window, SW_SHOWNOACTIVATE);
+    auto pluginTick = [&] { SendMessageA(pluginWindow, WM_TIMER, 1, 0); };
+    auto floorTickStep = [&] { SendMessageA(floorState.window, WM_TIMER, 1, 0); };
+
+    const char* what = "x86 DLL, 32-bit Wine: unchanged tick, other process";
+    ForegroundProcess child = startForegroundProcess();
+    if (child.window != nullptr && makeForeground(child.window)) {
+        pluginTick();
+        floorTickStep();
+        pump();
+        printComparison(what, compare(1000, pluginTick, floorTickStep), "<= 1.10");
+    } else {
+        std::printf("%-52s (no foreground window of another process)\n", what);
+    }
+    stopForegroundProcess(child);
+
+    endPlugin();
+    DestroyWindow(floorState.window);
+    pump();
+    FreeLibrary(module);
+    host::stop();
+    DeleteFileA((work + "vistrel.rc").c_str());
+    DeleteFileA((work + "bench.style").c_str());
+    DeleteFileA(dll.c_str());
+    RemoveDirectoryA(work.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -490,6 +547,7 @@ int main(int argc, char** argv)
     }
     std::string dist = argv[1];
     if (!dist.empty() && dist.back() != '\\' && dist.back() != '/') dist += '\\';
+    if (sizeof(void*) == 4) return runX86Rows(dist);
 
     // A private copy of the plug-in, so its settings file lives beside it and not in dist/.
     char temp[MAX_PATH];
@@ -665,7 +723,7 @@ int main(int argc, char** argv)
         if (size < 0) {
             std::printf("%-52s missing\n", library.name);
         } else {
-            std::printf("%-52s %9lld bytes  %s\n", library.name, size, library.limited ? "<= 32768" : "");
+            std::printf("%-52s %9lld bytes  %s\n", library.name, size, library.limited ? "<= 16384" : "");
         }
     }
     std::printf("\n* Both sides resize their window and rewrite a settings file of twelve lines on every tick:\n"

@@ -21,3 +21,9 @@ extern "C" __attribute__((no_stack_protector)) BOOL WINAPI hardenedDllStartup(HI
     }
     return DllMainCRTStartup(module, reason, reserved);
 }
+
+// Lets a test see what the entry point left in the guard; exported beside the plug-in's own functions.
+extern "C" __declspec(dllexport) uintptr_t __cdecl hardenedStackGuard(void)
+{
+    return __stack_chk_guard;
+}

@@ -3,14 +3,29 @@
 
 #include <string.h>
 
-void* patchImport(HMODULE module, const char* dll, const char* function, void* replacement)
+static const IMAGE_IMPORT_DESCRIPTOR* importsOf(HMODULE module)
 {
     auto* base = reinterpret_cast<unsigned char*>(module);
     auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
     auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (dir.VirtualAddress == 0) return nullptr;
-    for (auto* desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); desc->Name != 0; ++desc) {
+    return reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+}
+
+bool importsFrom(HMODULE module, const char* dll)
+{
+    auto* base = reinterpret_cast<unsigned char*>(module);
+    for (auto* desc = importsOf(module); desc != nullptr && desc->Name != 0; ++desc) {
+        if (_stricmp(reinterpret_cast<char*>(base + desc->Name), dll) == 0) return true;
+    }
+    return false;
+}
+
+void* patchImport(HMODULE module, const char* dll, const char* function, void* replacement)
+{
+    auto* base = reinterpret_cast<unsigned char*>(module);
+    for (auto* desc = importsOf(module); desc != nullptr && desc->Name != 0; ++desc) {
         if (_stricmp(reinterpret_cast<char*>(base + desc->Name), dll) != 0) continue;
         auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (desc->OriginalFirstThunk ? desc->OriginalFirstThunk : desc->FirstThunk));
         auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + desc->FirstThunk);

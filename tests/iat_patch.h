@@ -8,6 +8,9 @@
 // or NULL when the module does not import it.
 void* patchImport(HMODULE module, const char* dll, const char* function, void* replacement);
 
+// Whether module imports anything from dll (the standalone build imports no C runtime).
+bool importsFrom(HMODULE module, const char* dll);
+
 // Patches on construction and restores on destruction.
 class ImportPatch {
 public:

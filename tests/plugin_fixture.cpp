@@ -2,6 +2,7 @@
 #include "plugin_fixture.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "files.h"
 #include "iat_patch.h"
@@ -62,6 +63,17 @@ static int WINAPI recordDrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, 
     drawn.text = ansiFromWide(drawn.wide);
     keepRecord(drawn, rect, format);
     return DrawTextW(dc, text, count, rect, format);
+}
+
+const char* testedDll()
+{
+    static const std::string path = [] {
+        const char* named = getenv("VISTREL_TEST_DLL");
+        if (named == nullptr || named[0] == '\0') return std::string(VISTREL_DLL);
+        // Wine shows the Unix file system as drive Z:.
+        return named[0] == '/' ? std::string("Z:") + named : std::string(named);
+    }();
+    return path.c_str();
 }
 
 std::map<std::string, std::string> settingsValues(const std::string& text)
@@ -251,6 +263,7 @@ void PluginFixture::SetUp()
     useStyle(DEFAULT_TEST_STYLE);
 
     dllPath = pluginDir + "Vistrel.dll";
+    ASSERT_TRUE(fileExists(sourceDll)) << "the plug-in to test, " << sourceDll << ", does not exist";
     ASSERT_TRUE(CopyFileA(sourceDll.c_str(), dllPath.c_str(), FALSE)) << "cannot copy " << sourceDll;
     module = LoadLibraryA(dllPath.c_str());
     ASSERT_NE(module, nullptr) << "cannot load " << dllPath << " error " << GetLastError();

@@ -78,6 +78,10 @@ struct DrawTextRecord {
 };
 extern std::vector<DrawTextRecord> drawTextCalls;
 
+// The plug-in the tests load: the file VISTREL_TEST_DLL names (a Unix path or a Windows one), else
+// the library built beside the tests. The shipped 32-bit libraries are tested this way.
+const char* testedDll();
+
 typedef int(__cdecl* BeginPluginFn)(HINSTANCE);
 typedef int(__cdecl* BeginPluginExFn)(HINSTANCE, HWND);
 typedef void(__cdecl* EndPluginFn)(void);
@@ -118,7 +122,7 @@ protected:
     std::string styleFile;
     std::string dllPath;
     // The build of the plug-in SetUp copies; a derived fixture may point it elsewhere in its constructor.
-    std::string sourceDll = VISTREL_DLL;
+    std::string sourceDll = testedDll();
     HMODULE module = nullptr;
     bool running = false;
 

@@ -3,6 +3,8 @@
 // also against the build with stack protection and checked copies.
 #include <windows.h>
 #include <psapi.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <functional>
@@ -184,17 +186,33 @@ void __cdecl countFree(void* block)
     free(block);
 }
 
+// The standalone build's own malloc, calloc and free take their blocks from the process heap.
+LPVOID WINAPI countHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size)
+{
+    void* block = HeapAlloc(heap, flags, size);
+    if (block != nullptr) tally.heapBlocks.insert(block);
+    return block;
+}
+
+BOOL WINAPI countHeapFree(HANDLE heap, DWORD flags, LPVOID block)
+{
+    BOOL ok = HeapFree(heap, flags, block);
+    released(tally.heapBlocks, block, ok);
+    return ok;
+}
+
 // Routes the plug-in's resource calls through the tally for as long as it lives.
 class ResourceTally {
 public:
     explicit ResourceTally(HMODULE module)
     {
         tally = Tally();
-        const struct {
+        struct Hook {
             const char* dll;
             const char* function;
             void* replacement;
-        } hooks[] = {
+        };
+        std::vector<Hook> hooks = {
             {"GDI32.dll", "CreateCompatibleDC", reinterpret_cast<void*>(countCreateCompatibleDC)},
             {"GDI32.dll", "CreateCompatibleBitmap", reinterpret_cast<void*>(countCreateCompatibleBitmap)},
             {"GDI32.dll", "CreateFontA", reinterpret_cast<void*>(countCreateFontA)},
@@ -208,11 +226,16 @@ public:
             {"USER32.dll", "EndPaint", reinterpret_cast<void*>(countEndPaint)},
             {"USER32.dll", "SetWinEventHook", reinterpret_cast<void*>(countSetWinEventHook)},
             {"USER32.dll", "UnhookWinEvent", reinterpret_cast<void*>(countUnhookWinEvent)},
-            {"msvcrt.dll", "malloc", reinterpret_cast<void*>(countMalloc)},
-            {"msvcrt.dll", "calloc", reinterpret_cast<void*>(countCalloc)},
-            {"msvcrt.dll", "free", reinterpret_cast<void*>(countFree)},
         };
-        for (const auto& hook : hooks) {
+        if (importsFrom(module, "msvcrt.dll")) {
+            hooks.push_back({"msvcrt.dll", "malloc", reinterpret_cast<void*>(countMalloc)});
+            hooks.push_back({"msvcrt.dll", "calloc", reinterpret_cast<void*>(countCalloc)});
+            hooks.push_back({"msvcrt.dll", "free", reinterpret_cast<void*>(countFree)});
+        } else {
+            hooks.push_back({"KERNEL32.dll", "HeapAlloc", reinterpret_cast<void*>(countHeapAlloc)});
+            hooks.push_back({"KERNEL32.dll", "HeapFree", reinterpret_cast<void*>(countHeapFree)});
+        }
+        for (const Hook& hook : hooks) {
             patches_.emplace_back(new ImportPatch(module, hook.dll, hook.function, hook.replacement));
             EXPECT_TRUE(patches_.back()->active()) << hook.function;
         }
@@ -445,6 +468,16 @@ private:
 
 class ReliabilitySoak : public PluginFixture {};
 
+// A run that sets VISTREL_SHORT_RUNS (the standalone 32-bit run, where each step under qemu-user
+// costs several times more and the shared-runtime run of the same source takes the full length)
+// soaks for a fifth of the ticks and takes a third of the random steps; the tally still counts
+// every object and block exactly.
+static bool shortRuns()
+{
+    const char* shortRuns = getenv("VISTREL_SHORT_RUNS");
+    return shortRuns != nullptr && shortRuns[0] != '\0' && strcmp(shortRuns, "0") != 0;
+}
+
 // The whole run takes the same path twice: a short warm-up, so that Wine's lazily filled caches
 // (fonts, DCs, the atom table, the host's record vectors) reach their working size, and then the
 // soak measured against the state after the warm-up.
@@ -519,19 +552,20 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
     tally.eventHooksSet = 0;
     ASSERT_EQ(beginEx(host::slitWindow()), 0);
     app.activate();
-    run(20000);
+    const int ticks = shortRuns() ? 4000 : 20000;
+    run(ticks);
     tick();
-    EXPECT_EQ(shownLabel(), titles[(19995 / 5) % TITLES]);
+    EXPECT_EQ(shownLabel(), titles[((ticks - 5) / 5) % TITLES]);
     end();
 
-    EXPECT_EQ(counts.ticks, 20000);
-    EXPECT_EQ(counts.events, 2000);
-    EXPECT_GE(tally.eventHooksSet, 2 * 200) << "each cycle sets its hooks";
-    EXPECT_GE(tally.paints, 10000);
-    EXPECT_EQ(counts.styleChanges, 1000);
-    EXPECT_EQ(counts.menus, 1000);
-    EXPECT_EQ(counts.slitToggles, 500);
-    EXPECT_EQ(counts.cycles, 200);
+    EXPECT_EQ(counts.ticks, ticks);
+    EXPECT_EQ(counts.events, ticks / 10);
+    EXPECT_GE(tally.eventHooksSet, 2 * (ticks / 100)) << "each cycle sets its hooks";
+    EXPECT_GE(tally.paints, ticks / 2);
+    EXPECT_EQ(counts.styleChanges, ticks / 20);
+    EXPECT_EQ(counts.menus, ticks / 20);
+    EXPECT_EQ(counts.slitToggles, ticks / 40);
+    EXPECT_EQ(counts.cycles, ticks / 100);
 
     ResourceTally::expectAllReleased();
     EXPECT_EQ(host::liveMenus(), 0);
@@ -971,7 +1005,7 @@ TEST_P(ReliabilityRandom, InvariantsHoldAfterEveryStepOfSeededSequences)
     MessageBoxWatcher boxes;
     ResourceTally counting(module);
     ForegroundWindow app(L"Random run");
-    const int STEPS = 1500;
+    const int STEPS = shortRuns() ? 500 : 1500;
     for (unsigned seed : {20040117u, 7u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
@@ -1086,7 +1120,22 @@ TEST_P(ReliabilityRandom, InvariantsHoldAfterEveryStepOfSeededSequences)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, ReliabilityRandom, ::testing::Values(VISTREL_DLL, VISTREL_HARDENED_DLL),
+// Stack protection is only as good as the guard: left zero by an entry point that never ran, it
+// lets an overrun that writes zeros through unseen.
+TEST(HardenedBuild, ItsEntryPointSeedsTheStackGuard)
+{
+    HMODULE hardened = LoadLibraryA(VISTREL_HARDENED_DLL);
+    ASSERT_NE(hardened, nullptr) << "error " << GetLastError();
+    typedef uintptr_t(__cdecl * GuardFn)(void);
+    auto guard = reinterpret_cast<GuardFn>(reinterpret_cast<void*>(GetProcAddress(hardened, "hardenedStackGuard")));
+    ASSERT_NE(guard, nullptr);
+    // The entry point sets the low bytes to 0, LF and 0xFF; the bytes above are random, and on
+    // i686 only eight of them, so they may well be zero.
+    EXPECT_EQ(guard() & 0xffffff, 0xff0a00u);
+    FreeLibrary(hardened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ReliabilityRandom, ::testing::Values(testedDll(), VISTREL_HARDENED_DLL),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.index == 0 ? "Shipped" : "Hardened");
                          });

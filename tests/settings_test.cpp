@@ -524,7 +524,7 @@ class SettingsBadInput : public PluginFixture, public ::testing::WithParamInterf
 protected:
     SettingsBadInput() { sourceDll = GetParam(); }
 };
-INSTANTIATE_TEST_SUITE_P(Builds, SettingsBadInput, ::testing::Values(VISTREL_DLL, VISTREL_HARDENED_DLL),
+INSTANTIATE_TEST_SUITE_P(Builds, SettingsBadInput, ::testing::Values(testedDll(), VISTREL_HARDENED_DLL),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return info.index == 0 ? "Plain" : "Hardened";
                          });

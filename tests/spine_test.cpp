@@ -419,11 +419,19 @@ void* __cdecl failingCalloc(size_t, size_t)
 {
     return nullptr;
 }
+
+LPVOID WINAPI failingHeapAlloc(HANDLE, DWORD, SIZE_T)
+{
+    return nullptr;
+}
 }  // namespace
 
 TEST_F(Spine, AllocationFailureReturnsOne)
 {
-    ImportPatch patch(module, "msvcrt.dll", "calloc", reinterpret_cast<void*>(failingCalloc));
+    // The standalone build allocates through its own calloc, from the process heap.
+    bool sharedRuntime = importsFrom(module, "msvcrt.dll");
+    ImportPatch patch(module, sharedRuntime ? "msvcrt.dll" : "KERNEL32.dll", sharedRuntime ? "calloc" : "HeapAlloc",
+                      sharedRuntime ? reinterpret_cast<void*>(failingCalloc) : reinterpret_cast<void*>(failingHeapAlloc));
     ASSERT_TRUE(patch.active());
     EXPECT_EQ(begin(), 1);
     EXPECT_EQ(window(), nullptr);
