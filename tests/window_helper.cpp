@@ -33,9 +33,13 @@ int main(int argc, char** argv)
     windowClass.lpszClassName = WINDOW_HELPER_CLASS;
     if (!RegisterClassA(&windowClass)) return 1;
     HWND window = CreateWindowExA(0, WINDOW_HELPER_CLASS, argc > 1 ? argv[1] : "Window helper",
-                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 360, 360, 320, 200, nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
+                                  WS_OVERLAPPEDWINDOW, 360, 360, 320, 200, nullptr, nullptr, windowClass.hInstance,
+                                  nullptr);
     if (window == nullptr) return 1;
+    // Shown without taking the foreground: only the tests decide when it comes to the front. (A
+    // window shown the usual way takes the focus whenever its process gets to it, which under a
+    // slow emulator can be well after the test has moved on.)
+    ShowWindow(window, SW_SHOWNOACTIVATE);
     SetTimer(window, 1, LIFETIME_MS, nullptr);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
