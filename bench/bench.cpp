@@ -479,60 +479,90 @@ void ignoredEventRow(EventBench& bench, HWND otherWindow)
                     "<= 1.10");
 }
 
-// The 32-bit build of this program runs one row, under the 32-bit Wine: the unchanged tick of the
-// shipped x86 library against its floor, with the foreground window in another process.
-int runX86Rows(const std::string& dist)
+// A private copy of one shipped plug-in, so its settings file lives beside it and not in dist/,
+// loaded into this process, which is the stand-in host.
+struct BenchPlugin {
+    std::string work, dll;
+    HMODULE module = nullptr;
+    BeginPluginFn beginPlugin = nullptr;
+    EndPluginFn endPlugin = nullptr;
+};
+
+bool loadBenchPlugin(const std::string& dist, const char* arch, const char* settings, BenchPlugin& plugin)
 {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
-    std::string work = std::string(temp) + "vistrel-bench-x86-" + std::to_string(GetCurrentProcessId()) + "\\";
-    CreateDirectoryA(work.c_str(), nullptr);
-    std::string dll = work + "Vistrel.dll";
-    if (!CopyFileA((dist + "x86\\Vistrel.dll").c_str(), dll.c_str(), FALSE)) {
-        std::fprintf(stderr, "cannot copy %sx86\\Vistrel.dll\n", dist.c_str());
-        return 1;
+    plugin.work = std::string(temp) + "vistrel-bench-" + arch + "-" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryA(plugin.work.c_str(), nullptr);
+    plugin.dll = plugin.work + "Vistrel.dll";
+    std::string source = dist + arch + "\\Vistrel.dll";
+    if (!CopyFileA(source.c_str(), plugin.dll.c_str(), FALSE)) {
+        std::fprintf(stderr, "cannot copy %s\n", source.c_str());
+        return false;
     }
-    writeFile(work + "vistrel.rc", "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.alwaysOnTop: false\n");
-    writeFile(work + "bench.style", STYLE);
+    writeFile(plugin.work + "vistrel.rc", settings);
+    writeFile(plugin.work + "bench.style", STYLE);
     host::start();
-    host::setDirectory(work);
-    host::setStyle(work + "bench.style");
-    HMODULE module = LoadLibraryA(dll.c_str());
-    if (module == nullptr) {
-        std::fprintf(stderr, "cannot load %s\n", dll.c_str());
-        return 1;
+    host::setDirectory(plugin.work);
+    host::setStyle(plugin.work + "bench.style");
+    plugin.module = LoadLibraryA(plugin.dll.c_str());
+    if (plugin.module == nullptr) {
+        std::fprintf(stderr, "cannot load %s\n", plugin.dll.c_str());
+        return false;
     }
-    auto beginPlugin = reinterpret_cast<BeginPluginFn>(reinterpret_cast<void*>(GetProcAddress(module, "beginPlugin")));
-    auto endPlugin = reinterpret_cast<EndPluginFn>(reinterpret_cast<void*>(GetProcAddress(module, "endPlugin")));
-    beginPlugin(module);
-    pump();
-    HWND pluginWindow = FindWindowA("Vistrel", nullptr);
-    floorState.window = createWindow("VistrelBenchFloor", floorProc, "", WS_EX_TOOLWINDOW, WS_POPUP, 100, 16);
-    ShowWindow(floorState.window, SW_SHOWNOACTIVATE);
-    auto pluginTick = [&] { SendMessageA(pluginWindow, WM_TIMER, 1, 0); };
-    auto floorTickStep = [&] { SendMessageA(floorState.window, WM_TIMER, 1, 0); };
+    plugin.beginPlugin =
+        reinterpret_cast<BeginPluginFn>(reinterpret_cast<void*>(GetProcAddress(plugin.module, "beginPlugin")));
+    plugin.endPlugin = reinterpret_cast<EndPluginFn>(reinterpret_cast<void*>(GetProcAddress(plugin.module, "endPlugin")));
+    return true;
+}
 
-    const char* what = "x86 DLL, 32-bit Wine: unchanged tick, other process";
+void unloadBenchPlugin(BenchPlugin& plugin)
+{
+    FreeLibrary(plugin.module);
+    host::stop();
+    DeleteFileA((plugin.work + "vistrel.rc").c_str());
+    DeleteFileA((plugin.work + "bench.style").c_str());
+    DeleteFileA(plugin.dll.c_str());
+    RemoveDirectoryA(plugin.work.c_str());
+}
+
+// The unchanged tick with the foreground window in another process, against its floor.
+void unchangedTickInAnotherProcess(const char* what, int iterations, const std::function<void()>& pluginTick,
+                                   const std::function<void()>& floorTick)
+{
     ForegroundProcess child = startForegroundProcess();
     if (child.window != nullptr && makeForeground(child.window)) {
         pluginTick();
-        floorTickStep();
+        floorTick();
         pump();
-        printComparison(what, compare(1000, pluginTick, floorTickStep), "<= 1.10");
+        printComparison(what, compare(iterations, pluginTick, floorTick), "<= 1.10");
     } else {
         std::printf("%-52s (no foreground window of another process)\n", what);
     }
     stopForegroundProcess(child);
+}
 
-    endPlugin();
+// The 32-bit build of this program runs one row, under the 32-bit Wine: the unchanged tick of the
+// shipped x86 library against its floor, with the foreground window in another process.
+int runX86Rows(const std::string& dist)
+{
+    BenchPlugin plugin;
+    if (!loadBenchPlugin(dist, "x86", "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.alwaysOnTop: false\n",
+                         plugin)) {
+        return 1;
+    }
+    plugin.beginPlugin(plugin.module);
+    pump();
+    HWND pluginWindow = FindWindowA("Vistrel", nullptr);
+    floorState.window = createWindow("VistrelBenchFloor", floorProc, "", WS_EX_TOOLWINDOW, WS_POPUP, 100, 16);
+    ShowWindow(floorState.window, SW_SHOWNOACTIVATE);
+    unchangedTickInAnotherProcess("x86 DLL, 32-bit Wine: unchanged tick, other process", 1000,
+                                  [&] { SendMessageA(pluginWindow, WM_TIMER, 1, 0); },
+                                  [&] { SendMessageA(floorState.window, WM_TIMER, 1, 0); });
+    plugin.endPlugin();
     DestroyWindow(floorState.window);
     pump();
-    FreeLibrary(module);
-    host::stop();
-    DeleteFileA((work + "vistrel.rc").c_str());
-    DeleteFileA((work + "bench.style").c_str());
-    DeleteFileA(dll.c_str());
-    RemoveDirectoryA(work.c_str());
+    unloadBenchPlugin(plugin);
     return 0;
 }
 
@@ -549,32 +579,18 @@ int main(int argc, char** argv)
     if (!dist.empty() && dist.back() != '\\' && dist.back() != '/') dist += '\\';
     if (sizeof(void*) == 4) return runX86Rows(dist);
 
-    // A private copy of the plug-in, so its settings file lives beside it and not in dist/.
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    std::string work = std::string(temp) + "vistrel-bench-" + std::to_string(GetCurrentProcessId()) + "\\";
-    CreateDirectoryA(work.c_str(), nullptr);
-    std::string dll = work + "Vistrel.dll";
-    if (!CopyFileA((dist + "x64\\Vistrel.dll").c_str(), dll.c_str(), FALSE)) {
-        std::fprintf(stderr, "cannot copy %sx64\\Vistrel.dll\n", dist.c_str());
+    BenchPlugin plugin;
+    if (!loadBenchPlugin(dist, "x64",
+                         "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.autoResize: true\n"
+                         "vistrel.alwaysOnTop: false\n",
+                         plugin)) {
         return 1;
     }
-    writeFile(work + "vistrel.rc", "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.autoResize: true\n"
-                                   "vistrel.alwaysOnTop: false\n");
-    writeFile(work + "bench.style", STYLE);
-
-    host::start();
-    host::setDirectory(work);
-    host::setStyle(work + "bench.style");
-    HMODULE module = LoadLibraryA(dll.c_str());
-    if (module == nullptr) {
-        std::fprintf(stderr, "cannot load %s\n", dll.c_str());
-        return 1;
-    }
-    auto beginPlugin = reinterpret_cast<BeginPluginFn>(reinterpret_cast<void*>(GetProcAddress(module, "beginPlugin")));
-    auto endPlugin = reinterpret_cast<EndPluginFn>(reinterpret_cast<void*>(GetProcAddress(module, "endPlugin")));
+    HMODULE module = plugin.module;
+    BeginPluginFn beginPlugin = plugin.beginPlugin;
+    EndPluginFn endPlugin = plugin.endPlugin;
     ParseItem("Flat Gradient Vertical", floorState.item);
-    floorState.settingsPath = work + "floor.rc";
+    floorState.settingsPath = plugin.work + "floor.rc";
 
     std::printf("Vistrel benchmark: 64-bit plug-in under Wine; each figure the median of %d runs,\n", RUNS);
     std::printf("plug-in and floor timed alternately in the same process, both reached through SendMessage.\n\n");
@@ -623,17 +639,7 @@ int main(int argc, char** argv)
     auto pluginTick = [&] { SendMessageA(pluginWindow, WM_TIMER, 1, 0); };
     auto floorTickStep = [&] { SendMessageA(floorState.window, WM_TIMER, 1, 0); };
 
-    ForegroundProcess child = startForegroundProcess();
-    if (child.window != nullptr && makeForeground(child.window)) {
-        pluginTick();
-        floorTickStep();
-        pump();
-        printComparison("Unchanged tick, foreground in another process", compare(2000, pluginTick, floorTickStep),
-                        "<= 1.10");
-    } else {
-        std::printf("%-52s (no foreground window of another process)\n", "Unchanged tick, foreground in another process");
-    }
-    stopForegroundProcess(child);
+    unchangedTickInAnotherProcess("Unchanged tick, foreground in another process", 2000, pluginTick, floorTickStep);
 
     HWND source = createWindow("VistrelBenchTitle", titleSourceProc, "", 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 320, 200);
     sourceTitle = FOREGROUND_TITLE;
@@ -732,12 +738,7 @@ int main(int argc, char** argv)
                 "  In the event rows the floor writes its file the same way as the plug-in, and its window\n"
                 "  lets the host snap every position change, as the plug-in's must.\n");
 
-    FreeLibrary(module);
-    host::stop();
-    DeleteFileA((work + "vistrel.rc").c_str());
-    DeleteFileA((work + "bench.style").c_str());
     DeleteFileA(floorState.settingsPath.c_str());
-    DeleteFileA(dll.c_str());
-    RemoveDirectoryA(work.c_str());
+    unloadBenchPlugin(plugin);
     return 0;
 }

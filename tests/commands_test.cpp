@@ -113,16 +113,6 @@ std::string expectedMenu(const MenuChecks& checks)
     return out;
 }
 
-OSVERSIONINFOA reportedVersion;
-
-BOOL WINAPI fakeGetVersionEx(LPOSVERSIONINFOA info)
-{
-    DWORD size = info->dwOSVersionInfoSize;
-    memcpy(info, &reportedVersion, std::min<size_t>(size, sizeof reportedVersion));
-    info->dwOSVersionInfoSize = size;
-    return TRUE;
-}
-
 std::vector<UINT> messageBoxTypes;
 
 int WINAPI recordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
@@ -373,11 +363,7 @@ TEST_F(Commands, WithoutLayeredWindowsTransparencyOnlyRepaintsAndLeavesTheMenu)
     } systems[] = {{"Windows 98", VER_PLATFORM_WIN32_WINDOWS, 4}, {"NT 4", VER_PLATFORM_WIN32_NT, 4}};
     for (const auto& system : systems) {
         SCOPED_TRACE(system.name);
-        reportedVersion = {};
-        reportedVersion.dwOSVersionInfoSize = sizeof reportedVersion;
-        reportedVersion.dwPlatformId = system.platform;
-        reportedVersion.dwMajorVersion = system.major;
-        ImportPatch patch(module, "KERNEL32.dll", "GetVersionExA", reinterpret_cast<void*>(fakeGetVersionEx));
+        ReportedSystem patch(module, system.platform, system.major);
         ASSERT_TRUE(patch.active());
         writeSettings("vistrel.transparency: true\nvistrel.alwaysOnTop: false\nvistrel.snapWindow: false\n"
                       "vistrel.autoResize: false\nvistrel.pluginToggle: false\n");

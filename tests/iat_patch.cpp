@@ -53,3 +53,23 @@ ImportPatch::~ImportPatch()
 {
     if (original_ != nullptr) patchImport(module_, dll_, function_, original_);
 }
+
+static OSVERSIONINFOA reportedVersion;
+
+static BOOL WINAPI reportVersion(LPOSVERSIONINFOA info)
+{
+    DWORD size = info->dwOSVersionInfoSize;
+    memcpy(info, &reportedVersion, size < sizeof reportedVersion ? size : sizeof reportedVersion);
+    info->dwOSVersionInfoSize = size;
+    return TRUE;
+}
+
+ReportedSystem::ReportedSystem(HMODULE module, DWORD platform, DWORD major, DWORD minor)
+    : patch_(module, "KERNEL32.dll", "GetVersionExA", reinterpret_cast<void*>(reportVersion))
+{
+    memset(&reportedVersion, 0, sizeof reportedVersion);
+    reportedVersion.dwOSVersionInfoSize = sizeof reportedVersion;
+    reportedVersion.dwPlatformId = platform;
+    reportedVersion.dwMajorVersion = major;
+    reportedVersion.dwMinorVersion = minor;
+}

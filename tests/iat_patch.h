@@ -27,3 +27,13 @@ private:
     const char* function_;
     void* original_;
 };
+
+// Makes module's version query report another system, for as long as it lives.
+class ReportedSystem {
+public:
+    ReportedSystem(HMODULE module, DWORD platform, DWORD major, DWORD minor = 0);
+    bool active() const { return patch_.active(); }
+
+private:
+    ImportPatch patch_;
+};

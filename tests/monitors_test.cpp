@@ -157,6 +157,18 @@ protected:
         return {r.left, r.top};
     }
 
+    // The case's position comes back as expected at start-up and at Read Settings.
+    void expectPlaced(const Case& c)
+    {
+        SCOPED_TRACE(caseName(c));
+        POINT started = startAt(c.x, c.y);
+        EXPECT_EQ(started.x, c.expectX) << "at start-up";
+        EXPECT_EQ(started.y, c.expectY) << "at start-up";
+        POINT read = readBackAt(c.x, c.y, 100, 8);
+        EXPECT_EQ(read.x, c.expectX) << "at Read Settings";
+        EXPECT_EQ(read.y, c.expectY) << "at Read Settings";
+    }
+
     std::unique_ptr<ImportPatch> metrics_, lookup_;
 };
 
@@ -229,15 +241,7 @@ TEST_F(Monitors, ASavedPositionOnAnyMonitorIsKeptAndOneOnNoneReturnsToThePrimary
     for (size_t i = 0; i < sizeof layouts / sizeof layouts[0]; ++i) {
         SCOPED_TRACE(layouts[i].name);
         layOut(layouts[i]);
-        for (const Case& c : cases[i]) {
-            SCOPED_TRACE(caseName(c));
-            POINT started = startAt(c.x, c.y);
-            EXPECT_EQ(started.x, c.expectX) << "at start-up";
-            EXPECT_EQ(started.y, c.expectY) << "at start-up";
-            POINT read = readBackAt(c.x, c.y, 100, 8);
-            EXPECT_EQ(read.x, c.expectX) << "at Read Settings";
-            EXPECT_EQ(read.y, c.expectY) << "at Read Settings";
-        }
+        for (const Case& c : cases[i]) expectPlaced(c);
     }
 }
 
@@ -285,13 +289,5 @@ TEST_F(Monitors, WithoutTheMonitorFunctionsOnlyThePrimaryScreenCounts)
         {-100, -8, 0, 0},
         {-1500, 300, 0, 300},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(caseName(c));
-        POINT started = startAt(c.x, c.y);
-        EXPECT_EQ(started.x, c.expectX) << "at start-up";
-        EXPECT_EQ(started.y, c.expectY) << "at start-up";
-        POINT read = readBackAt(c.x, c.y, 100, 8);
-        EXPECT_EQ(read.x, c.expectX) << "at Read Settings";
-        EXPECT_EQ(read.y, c.expectY) << "at Read Settings";
-    }
+    for (const Case& c : cases) expectPlaced(c);
 }

@@ -26,16 +26,6 @@ int windowWidth(HWND w)
     return r.right - r.left;
 }
 
-OSVERSIONINFOA reportedVersion;
-
-BOOL WINAPI fakeGetVersionEx(LPOSVERSIONINFOA info)
-{
-    DWORD size = info->dwOSVersionInfoSize;
-    memcpy(info, &reportedVersion, std::min<size_t>(size, sizeof reportedVersion));
-    info->dwOSVersionInfoSize = size;
-    return TRUE;
-}
-
 int narrowTitleReads = 0, wideTitleReads = 0;
 
 int WINAPI countGetWindowTextA(HWND window, LPSTR text, int size)
@@ -210,12 +200,7 @@ TEST_F(Titles, ASentTextAndATitleThatReadTheSameAreTheSameLabel)
 
 TEST_F(Titles, OnASystemThatIsNotNtTheEightBitPathStays)
 {
-    reportedVersion = {};
-    reportedVersion.dwOSVersionInfoSize = sizeof reportedVersion;
-    reportedVersion.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
-    reportedVersion.dwMajorVersion = 4;
-    reportedVersion.dwMinorVersion = 10;
-    ImportPatch version(module, "KERNEL32.dll", "GetVersionExA", reinterpret_cast<void*>(fakeGetVersionEx));
+    ReportedSystem version(module, VER_PLATFORM_WIN32_WINDOWS, 4, 10);
     ImportPatch narrow(module, "USER32.dll", "GetWindowTextA", reinterpret_cast<void*>(countGetWindowTextA));
     ImportPatch wide(module, "USER32.dll", "GetWindowTextW", reinterpret_cast<void*>(countGetWindowTextW));
     ASSERT_TRUE(version.active() && narrow.active() && wide.active());
