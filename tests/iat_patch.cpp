@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 void* patchImport(HMODULE module, const char* dll, const char* function, void* replacement)
 {
     auto* base = reinterpret_cast<unsigned char*>(module);
@@ -37,4 +39,31 @@ ImportPatch::ImportPatch(HMODULE module, const char* dll, const char* function, 
 ImportPatch::~ImportPatch()
 {
     if (original_ != nullptr) patchImport(module_, dll_, function_, original_);
+}
+
+namespace {
+
+std::vector<LookupPatch::Answer> lookupAnswers;
+
+FARPROC WINAPI answerLookup(HMODULE module, LPCSTR name)
+{
+    if (module == GetModuleHandleA("USER32") && HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0) {
+        for (const LookupPatch::Answer& answer : lookupAnswers) {
+            if (strcmp(name, answer.function) == 0) return reinterpret_cast<FARPROC>(answer.replacement);
+        }
+    }
+    return GetProcAddress(module, name);
+}
+
+}  // namespace
+
+LookupPatch::LookupPatch(HMODULE module, std::initializer_list<Answer> answers)
+    : patch_(module, "KERNEL32.dll", "GetProcAddress", reinterpret_cast<void*>(answerLookup))
+{
+    lookupAnswers.assign(answers.begin(), answers.end());
+}
+
+LookupPatch::~LookupPatch()
+{
+    lookupAnswers.clear();
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+
 // Points module's import of dll!function at replacement; returns the previous address,
 // or NULL when the module does not import it.
 void* patchImport(HMODULE module, const char* dll, const char* function, void* replacement);
@@ -23,4 +25,23 @@ private:
     const char* dll_;
     const char* function_;
     void* original_;
+};
+
+// Answers the module's look-ups of USER32 functions by name (its GetProcAddress import) while it
+// lives: a listed name gets its replacement, or NULL for a replacement of nullptr, as a system that
+// lacks the function answers; every other name gets the real function. One at a time.
+class LookupPatch {
+public:
+    struct Answer {
+        const char* function;
+        void* replacement;
+    };
+    LookupPatch(HMODULE module, std::initializer_list<Answer> answers);
+    ~LookupPatch();
+    LookupPatch(const LookupPatch&) = delete;
+    LookupPatch& operator=(const LookupPatch&) = delete;
+    bool active() const { return patch_.active(); }
+
+private:
+    ImportPatch patch_;
 };
