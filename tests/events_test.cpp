@@ -500,6 +500,11 @@ TEST_F(WindowEventsMissing, ARefusedHookLeavesTheTickAloneAndShowsNoMessage)
 // As on Windows 95, where the library must load all the same.
 TEST_F(WindowEventsMissing, OnASystemWithoutWindowEventsTheTickIsAlone)
 {
+    // The library must load where these do not exist, so it may not import them.
+    for (const char* function : {"SetWinEventHook", "UnhookWinEvent", "InternalGetWindowText"}) {
+        ImportPatch imported(module, "USER32.dll", function, reinterpret_cast<void*>(countUnhookWinEvent));
+        EXPECT_FALSE(imported.active()) << function;
+    }
     lookUp({{"InternalGetWindowText", reinterpret_cast<void*>(countInternalGetWindowText)},
             {"SetWinEventHook", nullptr},
             {"UnhookWinEvent", nullptr}});

@@ -3,8 +3,6 @@
 
 #include <string.h>
 
-#include <vector>
-
 void* patchImport(HMODULE module, const char* dll, const char* function, void* replacement)
 {
     auto* base = reinterpret_cast<unsigned char*>(module);
@@ -44,10 +42,12 @@ ImportPatch::~ImportPatch()
 namespace {
 
 std::vector<LookupPatch::Answer> lookupAnswers;
+std::vector<std::string> askedNames;
 
 FARPROC WINAPI answerLookup(HMODULE module, LPCSTR name)
 {
     if (module == GetModuleHandleA("USER32") && HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0) {
+        askedNames.push_back(name);
         for (const LookupPatch::Answer& answer : lookupAnswers) {
             if (strcmp(name, answer.function) == 0) return reinterpret_cast<FARPROC>(answer.replacement);
         }
@@ -61,9 +61,15 @@ LookupPatch::LookupPatch(HMODULE module, std::initializer_list<Answer> answers)
     : patch_(module, "KERNEL32.dll", "GetProcAddress", reinterpret_cast<void*>(answerLookup))
 {
     lookupAnswers.assign(answers.begin(), answers.end());
+    askedNames.clear();
 }
 
 LookupPatch::~LookupPatch()
 {
     lookupAnswers.clear();
+}
+
+const std::vector<std::string>& LookupPatch::asked()
+{
+    return askedNames;
 }

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 // Points module's import of dll!function at replacement; returns the previous address,
 // or NULL when the module does not import it.
@@ -41,6 +43,8 @@ public:
     LookupPatch(const LookupPatch&) = delete;
     LookupPatch& operator=(const LookupPatch&) = delete;
     bool active() const { return patch_.active(); }
+    // Every USER32 name the module has looked up meanwhile, answered or not, in order.
+    static const std::vector<std::string>& asked();
 
 private:
     ImportPatch patch_;
