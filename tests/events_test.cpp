@@ -104,7 +104,8 @@ class OtherProcessWindow {
 public:
     explicit OtherProcessWindow(const char* title)
     {
-        std::string line = std::string("\"") + WINDOW_HELPER_EXE + "\" \"" + title + "\"";
+        std::string line = std::string("\"") + WINDOW_HELPER_EXE + "\" " + std::to_string(GetCurrentProcessId()) +
+                           " \"" + title + "\"";
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
