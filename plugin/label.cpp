@@ -78,12 +78,14 @@ static bool askForTitle(HWND window, bool wide)
     DWORD_PTR copied = 0;
     LPARAM buffer = reinterpret_cast<LPARAM>(answeredTitle);
     const UINT flags = SMTO_ABORTIFHUNG | SMTO_BLOCK;
+    // A window procedure that answers without writing leaves no earlier title behind.
+    answeredTitle[0] = L'\0';
     // wParam counts characters: TEXT_SIZE bytes of 8-bit text fit in the wide buffer too.
     LRESULT answered = wide ? SendMessageTimeoutW(window, WM_GETTEXT, TEXT_SIZE, buffer, flags, TITLE_WAIT_MS, &copied)
                             : SendMessageTimeoutA(window, WM_GETTEXT, TEXT_SIZE, buffer, flags, TITLE_WAIT_MS, &copied);
     // The window procedure's count is not trusted: the copies stop at the end, which this ensures.
-    answeredTitle[TEXT_SIZE - 1] = L'\0';
-    reinterpret_cast<char*>(answeredTitle)[TEXT_SIZE - 1] = '\0';
+    if (wide) answeredTitle[TEXT_SIZE - 1] = L'\0';
+    else reinterpret_cast<char*>(answeredTitle)[TEXT_SIZE - 1] = '\0';
     return answered != 0;
 }
 

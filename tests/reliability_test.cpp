@@ -786,6 +786,8 @@ void pumpingWindow(const wchar_t* title, HWND* window, DWORD* thread, HANDLE rea
 // and a window whose thread pumps is still read.
 TEST_F(ReliabilityFaults, WithoutTheSystemsCopyOfTitlesAHungWindowDoesNotBlockTheTick)
 {
+    // Titles longer than half the buffer: an 8-bit and a Unicode answer must each keep their own end.
+    const std::wstring LONG_TAIL(3000, L'\u00e9');
     LookupPatch absent(module, {{"InternalGetWindowText", nullptr}});
     ASSERT_TRUE(absent.active());
     const struct {
@@ -794,8 +796,10 @@ TEST_F(ReliabilityFaults, WithoutTheSystemsCopyOfTitlesAHungWindowDoesNotBlockTh
         std::wstring answered;
         std::string shown;   // as drawn, converted from the code page where the label is 8-bit
     } systems[] = {
-        {"not NT", VER_PLATFORM_WIN32_WINDOWS, L"Pumping window \u00e9t\u00e9 \u20ac", "Pumping window \xe9t\xe9 \x80"},
-        {"NT", VER_PLATFORM_WIN32_NT, L"Pumping window \u041f\u0440\u0438\u0432\u0435\u0442 \U0001F600", ""},
+        {"not NT", VER_PLATFORM_WIN32_WINDOWS, L"Pumping window \u00e9t\u00e9 \u20ac" + LONG_TAIL,
+         "Pumping window \xe9t\xe9 \x80" + std::string(LONG_TAIL.size(), '\xe9')},
+        {"NT", VER_PLATFORM_WIN32_NT,
+         L"Pumping window \u041f\u0440\u0438\u0432\u0435\u0442 \U0001F600" + std::wstring(3000, L'\u0436'), ""},
     };
     for (const auto& system : systems) {
         SCOPED_TRACE(system.name);
