@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "instance.h"
+#include "system.h"
 #include "text.h"
 
 PluginInstance* theInstance = NULL;
@@ -214,20 +215,13 @@ extern "C" const char* pluginInfo(int what)
     }
 }
 
-enum LayeredLookup { NOT_LOOKED_UP, ABSENT, PRESENT };
 typedef BOOL(WINAPI* SetLayeredWindowAttributesFn)(HWND, COLORREF, BYTE, DWORD);
-static LayeredLookup layeredLookup = NOT_LOOKED_UP;
-static SetLayeredWindowAttributesFn setLayeredWindowAttributes = NULL;
 
 bool setWindowAlpha(HWND window, int alpha)
 {
-    if (layeredLookup == NOT_LOOKED_UP) {
-        HMODULE user32 = GetModuleHandleA("USER32");
-        FARPROC function = user32 != NULL ? GetProcAddress(user32, "SetLayeredWindowAttributes") : NULL;
-        setLayeredWindowAttributes = reinterpret_cast<SetLayeredWindowAttributesFn>(reinterpret_cast<void*>(function));
-        layeredLookup = function != NULL ? PRESENT : ABSENT;
-    }
-    if (layeredLookup == ABSENT) return true;
+    SetLayeredWindowAttributesFn setLayeredWindowAttributes =
+        systemFunctionAs<SetLayeredWindowAttributesFn>(SET_LAYERED_WINDOW_ATTRIBUTES);
+    if (setLayeredWindowAttributes == NULL) return true;
     return setLayeredWindowAttributes(window, 0, static_cast<BYTE>(alpha & 0xFF), LWA_ALPHA) != FALSE;
 }
 

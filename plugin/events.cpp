@@ -1,6 +1,10 @@
 // Window events: the system reports foreground and title changes, so the label follows them at once;
 // the tick stays behind them for windows that raise no event.
 #include "instance.h"
+#include "system.h"
+
+typedef HWINEVENTHOOK(WINAPI* SetWinEventHookFn)(DWORD, DWORD, HMODULE, WINEVENTPROC, DWORD, DWORD, DWORD);
+typedef BOOL(WINAPI* UnhookWinEventFn)(HWINEVENTHOOK);
 
 static void CALLBACK windowEventProc(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child, DWORD,
                                      DWORD)
@@ -11,18 +15,35 @@ static void CALLBACK windowEventProc(HWINEVENTHOOK hook, DWORD event, HWND windo
     instance->onWindowEvent(hook, event, window, object, child);
 }
 
-// A refused hook is no failure: the tick alone still follows the foreground.
+// Both functions or neither: a hook that could not be removed would call into an unloaded library.
+static bool hooksAvailable()
+{
+    return systemFunction(SET_WIN_EVENT_HOOK) != NULL && systemFunction(UNHOOK_WIN_EVENT) != NULL;
+}
+
+static HWINEVENTHOOK setHook(DWORD event, DWORD process)
+{
+    SetWinEventHookFn setWinEventHook = systemFunctionAs<SetWinEventHookFn>(SET_WIN_EVENT_HOOK);
+    return setWinEventHook(event, event, NULL, windowEventProc, process, 0, WINEVENT_OUTOFCONTEXT);
+}
+
+static void removeHook(HWINEVENTHOOK hook)
+{
+    if (hook != NULL) systemFunctionAs<UnhookWinEventFn>(UNHOOK_WIN_EVENT)(hook);
+}
+
+// A refused hook is no failure, nor a system without window events (Windows 95): the tick
+// alone still follows the foreground.
 void PluginInstance::setEventHooks()
 {
-    foregroundHook = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, NULL, windowEventProc, 0, 0,
-                                     WINEVENT_OUTOFCONTEXT);
+    foregroundHook = hooksAvailable() ? setHook(EVENT_SYSTEM_FOREGROUND, 0) : NULL;
     followWindowEvents(GetForegroundWindow());
 }
 
 void PluginInstance::removeEventHooks()
 {
-    if (nameHook != NULL) UnhookWinEvent(nameHook);
-    if (foregroundHook != NULL) UnhookWinEvent(foregroundHook);
+    removeHook(nameHook);
+    removeHook(foregroundHook);
     nameHook = NULL;
     nameHookProcess = 0;
     foregroundHook = NULL;
@@ -39,13 +60,12 @@ void PluginInstance::followWindowEvents(HWND foreground)
     DWORD process = 0;
     if (foreground != NULL) GetWindowThreadProcessId(foreground, &process);
     if (nameHook != NULL && process == nameHookProcess) return;
-    if (nameHook != NULL) UnhookWinEvent(nameHook);
+    removeHook(nameHook);
     nameHook = NULL;
     nameHookProcess = 0;
     // Process 0 would mean every process.
     if (process == 0) return;
-    nameHook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, NULL, windowEventProc, process, 0,
-                               WINEVENT_OUTOFCONTEXT);
+    nameHook = setHook(EVENT_OBJECT_NAMECHANGE, process);
     if (nameHook != NULL) nameHookProcess = process;
 }
 

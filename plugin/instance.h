@@ -120,7 +120,8 @@ extern PluginInstance* theInstance;
 extern bool inSlit;
 extern HWND slitWnd;
 
-// Sets the constant opacity of a layered window from the low 8 bits of alpha.
+// Sets the constant opacity of a layered window from the low 8 bits of alpha; on a system without
+// layered windows it does nothing and reports success.
 bool setWindowAlpha(HWND window, int alpha);
 
 // Builds the command list that pluginInfo(7) returns.

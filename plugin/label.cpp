@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "instance.h"
+#include "system.h"
 #include "text.h"
 
 int PluginInstance::labelWidth() const
@@ -58,12 +59,56 @@ static bool onOtherThreadOfThisProcess(HWND window)
     return ownedByOtherThread;
 }
 
+typedef int(WINAPI* InternalGetWindowTextFn)(HWND, LPWSTR, int);
+
+// How long a title read may wait for another thread of this process where the system hands out no
+// copy of the title: long enough for a thread that pumps to answer, short enough that a busy one
+// delays a tick by a fraction of its period; the next tick asks again.
+const UINT TITLE_WAIT_MS = 50;
+
+// Where an asked window writes its title. A thread that answers only after the wait has ended still
+// writes, later, into the buffer it was given: so that is the plug-in's own, never a caller's stack.
+static WCHAR answeredTitle[TEXT_SIZE];
+
+// Without the system's copy (outside the NT family) the window is asked with WM_GETTEXT, but a
+// thread the system sees as hung is not sent it at all and any other is waited for at most
+// TITLE_WAIT_MS. Leaves the title, cut to the buffer, in answeredTitle; false when none came in time.
+static bool askForTitle(HWND window, bool wide)
+{
+    DWORD_PTR copied = 0;
+    LPARAM buffer = reinterpret_cast<LPARAM>(answeredTitle);
+    const UINT flags = SMTO_ABORTIFHUNG | SMTO_BLOCK;
+    // A window procedure that answers without writing leaves no earlier title behind.
+    answeredTitle[0] = L'\0';
+    // wParam counts characters: TEXT_SIZE bytes of 8-bit text fit in the wide buffer too.
+    LRESULT answered = wide ? SendMessageTimeoutW(window, WM_GETTEXT, TEXT_SIZE, buffer, flags, TITLE_WAIT_MS, &copied)
+                            : SendMessageTimeoutA(window, WM_GETTEXT, TEXT_SIZE, buffer, flags, TITLE_WAIT_MS, &copied);
+    // The window procedure's count is not trusted: the copies stop at the end, which this ensures.
+    if (wide) answeredTitle[TEXT_SIZE - 1] = L'\0';
+    else reinterpret_cast<char*>(answeredTitle)[TEXT_SIZE - 1] = '\0';
+    return answered != 0;
+}
+
+// Reads the title of a window of another thread of this process into wideTitle without waiting on it.
+static int readOtherThreadsTitle(HWND window)
+{
+    InternalGetWindowTextFn internalGetWindowText = systemFunctionAs<InternalGetWindowTextFn>(INTERNAL_GET_WINDOW_TEXT);
+    if (internalGetWindowText != NULL) return internalGetWindowText(window, wideTitle, TEXT_SIZE);
+    if (!askForTitle(window, true)) return 0;
+    return static_cast<int>(copyText(wideTitle, answeredTitle));
+}
+
 // Reads a window's title, at most TEXT_SIZE - 1 characters, as 8-bit text.
 static int readTitle(HWND window, char (&title)[TEXT_SIZE])
 {
     if (!onOtherThreadOfThisProcess(window)) return GetWindowTextA(window, title, TEXT_SIZE);
+    if (systemFunction(INTERNAL_GET_WINDOW_TEXT) == NULL) {
+        title[0] = '\0';
+        if (!askForTitle(window, false)) return 0;
+        return static_cast<int>(copyText(title, reinterpret_cast<const char*>(answeredTitle)));
+    }
 
-    int length = InternalGetWindowText(window, wideTitle, TEXT_SIZE);
+    int length = readOtherThreadsTitle(window);
     int bytes = 0;
     // A double-byte code page may need more bytes than there are characters: cut until it fits.
     while (length > 0 &&
@@ -78,7 +123,7 @@ static int readTitle(HWND window, char (&title)[TEXT_SIZE])
 // surrogate pair.
 static int readWideTitle(HWND window)
 {
-    int length = onOtherThreadOfThisProcess(window) ? InternalGetWindowText(window, wideTitle, TEXT_SIZE)
+    int length = onOtherThreadOfThisProcess(window) ? readOtherThreadsTitle(window)
                                                     : GetWindowTextW(window, wideTitle, TEXT_SIZE);
     if (length <= 0) {
         wideTitle[0] = L'\0';

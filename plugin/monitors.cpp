@@ -3,11 +3,9 @@
 #include <limits.h>
 
 #include "instance.h"
+#include "system.h"
 
-enum MonitorLookup { MONITORS_NOT_LOOKED_UP, MONITORS_ABSENT, MONITORS_PRESENT };
 typedef HMONITOR(WINAPI* MonitorFromRectFn)(LPCRECT, DWORD);
-static MonitorLookup monitorLookup = MONITORS_NOT_LOOKED_UP;
-static MonitorFromRectFn monitorFromRect = NULL;
 
 static LONG clampToLong(long long value)
 {
@@ -18,13 +16,8 @@ static LONG clampToLong(long long value)
 // import of those functions would keep the library from loading there, so they are looked up.
 static bool overlapsAMonitor(const RECT& area)
 {
-    if (monitorLookup == MONITORS_NOT_LOOKED_UP) {
-        HMODULE user32 = GetModuleHandleA("USER32");
-        FARPROC function = user32 != NULL ? GetProcAddress(user32, "MonitorFromRect") : NULL;
-        monitorFromRect = reinterpret_cast<MonitorFromRectFn>(reinterpret_cast<void*>(function));
-        monitorLookup = function != NULL ? MONITORS_PRESENT : MONITORS_ABSENT;
-    }
-    if (monitorLookup == MONITORS_PRESENT) return monitorFromRect(&area, MONITOR_DEFAULTTONULL) != NULL;
+    MonitorFromRectFn monitorFromRect = systemFunctionAs<MonitorFromRectFn>(MONITOR_FROM_RECT);
+    if (monitorFromRect != NULL) return monitorFromRect(&area, MONITOR_DEFAULTTONULL) != NULL;
     RECT primary = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     RECT common;
     return IntersectRect(&common, &area, &primary) != FALSE;

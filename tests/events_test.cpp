@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "iat_patch.h"
@@ -103,7 +104,8 @@ class OtherProcessWindow {
 public:
     explicit OtherProcessWindow(const char* title)
     {
-        std::string line = std::string("\"") + WINDOW_HELPER_EXE + "\" \"" + title + "\"";
+        std::string line = std::string("\"") + WINDOW_HELPER_EXE + "\" " + std::to_string(GetCurrentProcessId()) +
+                           " \"" + title + "\"";
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
@@ -117,6 +119,12 @@ public:
             if (found != nullptr) GetWindowThreadProcessId(found, &owner);
             if (owner == process_.dwProcessId) window_ = found;
             else Sleep(10);
+        }
+        // The helper takes the foreground as it starts; under a slow emulator that can come well
+        // after its window exists, so the test goes on only once it has.
+        while (window_ != nullptr && GetForegroundWindow() != window_ && GetTickCount() - start < 30000) {
+            pumpMessages();
+            Sleep(10);
         }
     }
     ~OtherProcessWindow()
@@ -167,23 +175,41 @@ protected:
         if (HasFatalFailure()) return;
         titleReads = 0;
         hooks = HookTally();
-        // The plug-in reads titles with one of these, depending on the build and the window.
+        // The plug-in reads titles with one of these, depending on the build and the window; the last
+        // and the hooks it looks up, as older systems lack them.
         const struct {
             const char* function;
             void* replacement;
         } reads[] = {
             {"GetWindowTextA", reinterpret_cast<void*>(countGetWindowTextA)},
             {"GetWindowTextW", reinterpret_cast<void*>(countGetWindowTextW)},
-            {"InternalGetWindowText", reinterpret_cast<void*>(countInternalGetWindowText)},
         };
         int patched = 0;
         for (const auto& read : reads) {
             if (patchImport(module, "USER32.dll", read.function, read.replacement) != nullptr) ++patched;
         }
         ASSERT_GT(patched, 0);
-        patchImport(module, "USER32.dll", "SetWinEventHook", reinterpret_cast<void*>(countSetWinEventHook));
-        patchImport(module, "USER32.dll", "UnhookWinEvent", reinterpret_cast<void*>(countUnhookWinEvent));
+        lookUp({{"InternalGetWindowText", reinterpret_cast<void*>(countInternalGetWindowText)},
+                {"SetWinEventHook", reinterpret_cast<void*>(countSetWinEventHook)},
+                {"UnhookWinEvent", reinterpret_cast<void*>(countUnhookWinEvent)}});
         writeSettings("vistrel.autoResize: true\nvistrel.timerInterval: 3\n");
+    }
+
+    void TearDown() override
+    {
+        stopLookUps();
+        PluginFixture::TearDown();
+    }
+
+    // Gives the module its own GetProcAddress back: before the library is freed.
+    void stopLookUps() { lookups_.reset(); }
+
+    // Answers the plug-in's look-ups by name from now on; before it starts, as it looks up once.
+    void lookUp(std::initializer_list<LookupPatch::Answer> answers)
+    {
+        lookups_.reset();
+        lookups_.reset(new LookupPatch(module, answers));
+        ASSERT_TRUE(lookups_->active());
     }
 
     // Starts the plug-in, then brings app to the foreground (showing the plug-in's window activated
@@ -206,6 +232,9 @@ protected:
         if (pumpUntil([&] { return lastDrawn() == title; })) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "still showing \"" << lastDrawn() << "\", not \"" << title << "\"";
     }
+
+private:
+    std::unique_ptr<LookupPatch> lookups_;
 };
 
 TEST_F(WindowEvents, ForegroundAndTitleChangesAreShownWithNoTick)
@@ -431,6 +460,7 @@ TEST_F(WindowEvents, AnEventQueuedAcrossEndPluginOrUnloadingIsHarmless)
     raise(EVENT_SYSTEM_FOREGROUND, app.handle());
     endPlugin();
     running = false;
+    stopLookUps();
     ASSERT_TRUE(FreeLibrary(module));
     module = nullptr;
     // Were the freed library's callback still called, this would crash the test process.
@@ -440,23 +470,51 @@ TEST_F(WindowEvents, AnEventQueuedAcrossEndPluginOrUnloadingIsHarmless)
     EXPECT_EQ(GetModuleHandleA(dllPath.c_str()), nullptr);
 }
 
-TEST_F(WindowEvents, ARefusedHookLeavesTheTickAloneAndShowsNoMessage)
+// Without hooks the tick alone follows the foreground, and nothing says so.
+class WindowEventsMissing : public WindowEvents {
+protected:
+    void expectTicksAlone()
+    {
+        ForegroundWindow app("Ticks alone");
+        MessageBoxWatcher watcher;
+        startFollowing(app, "Ticks alone");
+
+        app.setTitle("Changed, and raised");
+        raise(EVENT_OBJECT_NAMECHANGE, app.handle());
+        raise(EVENT_SYSTEM_FOREGROUND, app.handle());
+        pumpMessages();
+        EXPECT_EQ(shownLabel(), "Ticks alone");
+        tick();
+        EXPECT_EQ(shownLabel(), "Changed, and raised");
+
+        ForegroundWindow second("Another foreground");
+        tick();
+        EXPECT_EQ(shownLabel(), "Another foreground");
+
+        end();
+        EXPECT_EQ(hooks.failedRemovals, 0) << "nothing to remove";
+        EXPECT_TRUE(watcher.boxes().empty());
+    }
+};
+
+TEST_F(WindowEventsMissing, ARefusedHookLeavesTheTickAloneAndShowsNoMessage)
 {
     hooks.refuseHooks = true;
-    ForegroundWindow app("Ticks alone");
-    MessageBoxWatcher watcher;
-    startFollowing(app, "Ticks alone");
+    expectTicksAlone();
     EXPECT_GT(hooks.refused, 0);
+}
 
-    app.setTitle("Changed, and raised");
-    raise(EVENT_OBJECT_NAMECHANGE, app.handle());
-    raise(EVENT_SYSTEM_FOREGROUND, app.handle());
-    pumpMessages();
-    EXPECT_EQ(shownLabel(), "Ticks alone");
-    tick();
-    EXPECT_EQ(shownLabel(), "Changed, and raised");
-
-    end();
-    EXPECT_EQ(hooks.failedRemovals, 0) << "nothing to remove";
-    EXPECT_TRUE(watcher.boxes().empty());
+// As on Windows 95, where the library must load all the same.
+TEST_F(WindowEventsMissing, OnASystemWithoutWindowEventsTheTickIsAlone)
+{
+    // The library must load where these do not exist, so it may not import them.
+    for (const char* function : {"SetWinEventHook", "UnhookWinEvent", "InternalGetWindowText"}) {
+        ImportPatch imported(module, "USER32.dll", function, reinterpret_cast<void*>(countUnhookWinEvent));
+        EXPECT_FALSE(imported.active()) << function;
+    }
+    lookUp({{"InternalGetWindowText", reinterpret_cast<void*>(countInternalGetWindowText)},
+            {"SetWinEventHook", nullptr},
+            {"UnhookWinEvent", nullptr}});
+    expectTicksAlone();
+    EXPECT_EQ(hooks.refused + hooks.set, 0) << "no hook was asked for";
 }

@@ -7,6 +7,7 @@
 
 #include "plugin_fixture.h"
 #include "real_input.h"
+#include "window_helper.h"
 
 namespace {
 
@@ -29,12 +30,12 @@ HWND focusOf(HWND window)
     return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
 }
 
-// The user's application in a process of its own (tests/focus_helper.cpp).
+// The user's application in a process of its own (tests/window_helper.cpp).
 class OtherProcessApp {
 public:
     explicit OtherProcessApp(const char* title)
     {
-        std::string command = std::string("\"") + FOCUS_HELPER_EXE + "\" " + std::to_string(GetCurrentProcessId()) +
+        std::string command = std::string("\"") + WINDOW_HELPER_EXE + "\" " + std::to_string(GetCurrentProcessId()) +
                               " \"" + title + "\"";
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
@@ -42,7 +43,7 @@ public:
             return;
         }
         pumpUntil([this, title] {
-            window_ = FindWindowA("VistrelFocusApp", title);
+            window_ = FindWindowA(WINDOW_HELPER_CLASS, title);
             return window_ != nullptr && isInFront();
         }, 20000);
     }

@@ -54,6 +54,7 @@ ImportPatch::~ImportPatch()
     if (original_ != nullptr) patchImport(module_, dll_, function_, original_);
 }
 
+<<<<<<< HEAD
 static OSVERSIONINFOA reportedVersion;
 
 static BOOL WINAPI reportVersion(LPOSVERSIONINFOA info)
@@ -72,4 +73,39 @@ ReportedSystem::ReportedSystem(HMODULE module, DWORD platform, DWORD major, DWOR
     reportedVersion.dwPlatformId = platform;
     reportedVersion.dwMajorVersion = major;
     reportedVersion.dwMinorVersion = minor;
+=======
+namespace {
+
+std::vector<LookupPatch::Answer> lookupAnswers;
+std::vector<std::string> askedNames;
+
+FARPROC WINAPI answerLookup(HMODULE module, LPCSTR name)
+{
+    if (module == GetModuleHandleA("USER32") && HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0) {
+        askedNames.push_back(name);
+        for (const LookupPatch::Answer& answer : lookupAnswers) {
+            if (strcmp(name, answer.function) == 0) return reinterpret_cast<FARPROC>(answer.replacement);
+        }
+    }
+    return GetProcAddress(module, name);
+}
+
+}  // namespace
+
+LookupPatch::LookupPatch(HMODULE module, std::initializer_list<Answer> answers)
+    : patch_(module, "KERNEL32.dll", "GetProcAddress", reinterpret_cast<void*>(answerLookup))
+{
+    lookupAnswers.assign(answers.begin(), answers.end());
+    askedNames.clear();
+}
+
+LookupPatch::~LookupPatch()
+{
+    lookupAnswers.clear();
+}
+
+const std::vector<std::string>& LookupPatch::asked()
+{
+    return askedNames;
+>>>>>>> oldsys
 }

@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 // Points module's import of dll!function at replacement; returns the previous address,
 // or NULL when the module does not import it.
 void* patchImport(HMODULE module, const char* dll, const char* function, void* replacement);
@@ -28,11 +32,30 @@ private:
     void* original_;
 };
 
+<<<<<<< HEAD
 // Makes module's version query report another system, for as long as it lives.
 class ReportedSystem {
 public:
     ReportedSystem(HMODULE module, DWORD platform, DWORD major, DWORD minor = 0);
     bool active() const { return patch_.active(); }
+=======
+// Answers the module's look-ups of USER32 functions by name (its GetProcAddress import) while it
+// lives: a listed name gets its replacement, or NULL for a replacement of nullptr, as a system that
+// lacks the function answers; every other name gets the real function. One at a time.
+class LookupPatch {
+public:
+    struct Answer {
+        const char* function;
+        void* replacement;
+    };
+    LookupPatch(HMODULE module, std::initializer_list<Answer> answers);
+    ~LookupPatch();
+    LookupPatch(const LookupPatch&) = delete;
+    LookupPatch& operator=(const LookupPatch&) = delete;
+    bool active() const { return patch_.active(); }
+    // Every USER32 name the module has looked up meanwhile, answered or not, in order.
+    static const std::vector<std::string>& asked();
+>>>>>>> oldsys
 
 private:
     ImportPatch patch_;

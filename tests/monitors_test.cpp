@@ -16,7 +16,6 @@ const int PRIMARY_WIDTH = 1024, PRIMARY_HEIGHT = 768;
 
 // The monitors the plug-in is shown; the primary first, at the origin.
 std::vector<RECT> monitors;
-bool monitorFunctionsAbsent = false;
 
 int WINAPI fakeGetSystemMetrics(int index)
 {
@@ -55,32 +54,9 @@ BOOL WINAPI fakeGetMonitorInfo(HMONITOR monitor, LPMONITORINFO info)
     return TRUE;
 }
 
-// Hands out the fake monitor functions, or none, as an old system would; everything else is real.
-FARPROC WINAPI fakeGetProcAddress(HMODULE module, LPCSTR name)
-{
-    if (module == GetModuleHandleA("USER32") && HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0) {
-        struct Fake {
-            const char* name;
-            void* function;
-        };
-        const Fake fakes[] = {
-            {"MonitorFromRect", reinterpret_cast<void*>(fakeMonitorFromRect)},
-            {"MonitorFromPoint", reinterpret_cast<void*>(fakeMonitorFromPoint)},
-            {"GetMonitorInfoA", reinterpret_cast<void*>(fakeGetMonitorInfo)},
-            {"GetMonitorInfoW", reinterpret_cast<void*>(fakeGetMonitorInfo)},
-        };
-        for (const Fake& fake : fakes) {
-            if (strcmp(name, fake.name) == 0) {
-                return monitorFunctionsAbsent ? nullptr : reinterpret_cast<FARPROC>(fake.function);
-            }
-        }
-        if (strncmp(name, "Monitor", 7) == 0 || strcmp(name, "EnumDisplayMonitors") == 0) {
-            ADD_FAILURE() << "asked for " << name << ", which the fake layout does not answer";
-            return nullptr;
-        }
-    }
-    return GetProcAddress(module, name);
-}
+// The monitor functions the fake layout answers; any other would see the real display.
+const char* const FAKED_MONITOR_FUNCTIONS[] = {"MonitorFromRect", "MonitorFromPoint", "GetMonitorInfoA",
+                                              "GetMonitorInfoW"};
 
 const RECT PRIMARY = {0, 0, PRIMARY_WIDTH, PRIMARY_HEIGHT};
 
@@ -112,16 +88,22 @@ protected:
         PluginFixture::SetUp();
         if (HasFatalFailure()) return;
         monitors.clear();
-        monitorFunctionsAbsent = false;
         metrics_.reset(new ImportPatch(module, "USER32.dll", "GetSystemMetrics",
                                        reinterpret_cast<void*>(fakeGetSystemMetrics)));
-        lookup_.reset(new ImportPatch(module, "KERNEL32.dll", "GetProcAddress",
-                                      reinterpret_cast<void*>(fakeGetProcAddress)));
-        ASSERT_TRUE(lookup_->active());
+        lookUp({{"MonitorFromRect", reinterpret_cast<void*>(fakeMonitorFromRect)},
+                {"MonitorFromPoint", reinterpret_cast<void*>(fakeMonitorFromPoint)},
+                {"GetMonitorInfoA", reinterpret_cast<void*>(fakeGetMonitorInfo)},
+                {"GetMonitorInfoW", reinterpret_cast<void*>(fakeGetMonitorInfo)}});
     }
 
     void TearDown() override
     {
+        for (const std::string& name : LookupPatch::asked()) {
+            if (name.find("Monitor") == std::string::npos) continue;
+            bool faked = false;
+            for (const char* function : FAKED_MONITOR_FUNCTIONS) faked = faked || name == function;
+            if (!faked) ADD_FAILURE() << "asked for " << name << ", which the fake layout does not answer";
+        }
         lookup_.reset();
         metrics_.reset();
         PluginFixture::TearDown();
@@ -157,6 +139,7 @@ protected:
         return {r.left, r.top};
     }
 
+<<<<<<< HEAD
     // The case's position comes back as expected at start-up and at Read Settings.
     void expectPlaced(const Case& c)
     {
@@ -170,6 +153,18 @@ protected:
     }
 
     std::unique_ptr<ImportPatch> metrics_, lookup_;
+=======
+    // Answers the plug-in's look-ups by name; before it starts, as it looks up once.
+    void lookUp(std::initializer_list<LookupPatch::Answer> answers)
+    {
+        lookup_.reset();
+        lookup_.reset(new LookupPatch(module, answers));
+        ASSERT_TRUE(lookup_->active());
+    }
+
+    std::unique_ptr<ImportPatch> metrics_;
+    std::unique_ptr<LookupPatch> lookup_;
+>>>>>>> oldsys
 };
 
 }  // namespace
@@ -279,7 +274,9 @@ TEST_F(Monitors, WithoutTheMonitorFunctionsOnlyThePrimaryScreenCounts)
         EXPECT_FALSE(imported.active()) << function;
     }
 
-    monitorFunctionsAbsent = true;
+    // As an old system answers them: not at all.
+    lookUp({{"MonitorFromRect", nullptr}, {"MonitorFromPoint", nullptr}, {"GetMonitorInfoA", nullptr},
+            {"GetMonitorInfoW", nullptr}});
     layOut({"a second monitor to the right, unknown to the system", {{PRIMARY_WIDTH, 0, 2 * PRIMARY_WIDTH, PRIMARY_HEIGHT}}});
     const Case cases[] = {
         {1023, 767, 1023, 767},

@@ -204,9 +204,13 @@ BOOL WINAPI countHeapFree(HANDLE heap, DWORD flags, LPVOID block)
 // Routes the plug-in's resource calls through the tally for as long as it lives.
 class ResourceTally {
 public:
+    // The window event functions are looked up, not imported: older systems lack them.
     explicit ResourceTally(HMODULE module)
+        : lookups_(module, {{"SetWinEventHook", reinterpret_cast<void*>(countSetWinEventHook)},
+                            {"UnhookWinEvent", reinterpret_cast<void*>(countUnhookWinEvent)}})
     {
         tally = Tally();
+        EXPECT_TRUE(lookups_.active());
         struct Hook {
             const char* dll;
             const char* function;
@@ -224,8 +228,6 @@ public:
             {"USER32.dll", "UnregisterClassA", reinterpret_cast<void*>(countUnregisterClassA)},
             {"USER32.dll", "BeginPaint", reinterpret_cast<void*>(countBeginPaint)},
             {"USER32.dll", "EndPaint", reinterpret_cast<void*>(countEndPaint)},
-            {"USER32.dll", "SetWinEventHook", reinterpret_cast<void*>(countSetWinEventHook)},
-            {"USER32.dll", "UnhookWinEvent", reinterpret_cast<void*>(countUnhookWinEvent)},
         };
         if (importsFrom(module, "msvcrt.dll")) {
             hooks.push_back({"msvcrt.dll", "malloc", reinterpret_cast<void*>(countMalloc)});
@@ -261,6 +263,7 @@ public:
     }
 
 private:
+    LookupPatch lookups_;
     std::vector<ImportPatch*> patches_;
 };
 
@@ -789,6 +792,117 @@ TEST_F(ReliabilityFaults, HungForegroundWindowDoesNotBlockTheTick)
     SetEvent(release);
     hung.join();
     for (HANDLE event : {ready, release, tickDone}) CloseHandle(event);
+}
+
+OSVERSIONINFOA reportedVersion;
+
+BOOL WINAPI fakeGetVersionEx(LPOSVERSIONINFOA info)
+{
+    DWORD size = info->dwOSVersionInfoSize;
+    memcpy(info, &reportedVersion, std::min<size_t>(size, sizeof reportedVersion));
+    info->dwOSVersionInfoSize = size;
+    return TRUE;
+}
+
+// A window of its own thread that pumps messages until it is told to quit.
+void pumpingWindow(const wchar_t* title, HWND* window, DWORD* thread, HANDLE ready)
+{
+    *thread = GetCurrentThreadId();
+    *window = CreateWindowExW(0, L"STATIC", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetEvent(ready);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    DestroyWindow(*window);
+}
+
+// Without InternalGetWindowText (a system outside the NT family) the window of another thread of the
+// host is asked for its title, but a hung one is not waited for: the tick goes on, the label stays,
+// and a window whose thread pumps is still read.
+TEST_F(ReliabilityFaults, WithoutTheSystemsCopyOfTitlesAHungWindowDoesNotBlockTheTick)
+{
+    // Titles longer than half the buffer: an 8-bit and a Unicode answer must each keep their own end.
+    const std::wstring LONG_TAIL(3000, L'\u00e9');
+    LookupPatch absent(module, {{"InternalGetWindowText", nullptr}});
+    ASSERT_TRUE(absent.active());
+    const struct {
+        const char* name;
+        DWORD platform;
+        std::wstring answered;
+        std::string shown;   // as drawn, converted from the code page where the label is 8-bit
+    } systems[] = {
+        {"not NT", VER_PLATFORM_WIN32_WINDOWS, L"Pumping window \u00e9t\u00e9 \u20ac" + LONG_TAIL,
+         "Pumping window \xe9t\xe9 \x80" + std::string(LONG_TAIL.size(), '\xe9')},
+        {"NT", VER_PLATFORM_WIN32_NT,
+         L"Pumping window \u041f\u0440\u0438\u0432\u0435\u0442 \U0001F600" + std::wstring(3000, L'\u0436'), ""},
+    };
+    for (const auto& system : systems) {
+        SCOPED_TRACE(system.name);
+        reportedVersion = {};
+        reportedVersion.dwOSVersionInfoSize = sizeof reportedVersion;
+        reportedVersion.dwPlatformId = system.platform;
+        reportedVersion.dwMajorVersion = 4;
+        reportedVersion.dwMinorVersion = 10;
+        {
+            ImportPatch version(module, "KERNEL32.dll", "GetVersionExA", reinterpret_cast<void*>(fakeGetVersionEx));
+            ASSERT_TRUE(version.active());
+            ASSERT_EQ(begin(), 0);
+        }
+        ForegroundWindow app("Before the hung window");
+        tick();
+        ASSERT_EQ(shownLabel(), "Before the hung window");
+
+        HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        HANDLE tickDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        std::thread hung([&] {
+            hungWindow = CreateWindowExW(0, L"STATIC", L"Hung window", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                         nullptr, nullptr);
+            SetEvent(ready);
+            WaitForSingleObject(release, INFINITE);
+            DestroyWindow(hungWindow);
+        });
+        WaitForSingleObject(ready, INFINITE);
+        std::atomic<bool> blocked{false};
+        std::thread watchdog([&] {
+            if (WaitForSingleObject(tickDone, 5000) == WAIT_TIMEOUT) {
+                blocked = true;
+                SetEvent(release);
+            }
+        });
+        {
+            ImportPatch patch(module, "USER32.dll", "GetForegroundWindow", reinterpret_cast<void*>(foregroundIsHung));
+            ASSERT_TRUE(patch.active());
+            tick(2);
+        }
+        SetEvent(tickDone);
+        watchdog.join();
+        EXPECT_FALSE(blocked) << "the tick waited for the hung window's thread";
+        EXPECT_EQ(paintPending(), 0);
+        EXPECT_EQ(shownLabel(), "Before the hung window");
+        SetEvent(release);
+        hung.join();
+
+        ResetEvent(ready);
+        DWORD pumpingThread = 0;
+        std::thread pumping(pumpingWindow, system.answered.c_str(), &hungWindow, &pumpingThread, ready);
+        WaitForSingleObject(ready, INFINITE);
+        {
+            ImportPatch patch(module, "USER32.dll", "GetForegroundWindow", reinterpret_cast<void*>(foregroundIsHung));
+            tick();
+        }
+        DrawTextRecord shown = shownDraw();
+        if (system.platform == VER_PLATFORM_WIN32_NT) {
+            EXPECT_TRUE(shown.unicode);
+            EXPECT_TRUE(shown.wide == system.answered) << shown.text;
+        } else {
+            EXPECT_FALSE(shown.unicode);
+            EXPECT_EQ(shown.text, system.shown);
+        }
+        PostThreadMessageW(pumpingThread, WM_QUIT, 0, 0);
+        pumping.join();
+        for (HANDLE event : {ready, release, tickDone}) CloseHandle(event);
+        end();
+    }
 }
 
 class ReliabilityBadInput : public PluginFixture {};

@@ -1,9 +1,10 @@
-// A window of another process for the event tests: shows a title and raises window events about
-// itself on request, as the system would for it.
+// A window of another process for the focus and event tests: takes the foreground with its edit field
+// focused, shows a title and raises window events about itself on request, as the system would.
+#include <stdlib.h>
+
 #include "window_helper.h"
 
-// A helper whose test died quits by itself after this long.
-const UINT LIFETIME_MS = 120000;
+static HWND edit;
 
 static LRESULT CALLBACK helperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -14,8 +15,8 @@ static LRESULT CALLBACK helperProc(HWND window, UINT message, WPARAM wParam, LPA
     case HELPER_TAKE_FOREGROUND:
         SetForegroundWindow(window);
         return GetForegroundWindow() == window;
-    case WM_TIMER:
-        DestroyWindow(window);
+    case WM_SETFOCUS:
+        SetFocus(edit);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -27,24 +28,38 @@ static LRESULT CALLBACK helperProc(HWND window, UINT message, WPARAM wParam, LPA
 
 int main(int argc, char** argv)
 {
+    if (argc < 3) return 2;
+    HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(strtoul(argv[1], nullptr, 10)));
+    if (parent == nullptr) return 2;
+
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = helperProc;
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = WINDOW_HELPER_CLASS;
-    if (!RegisterClassA(&windowClass)) return 1;
-    HWND window = CreateWindowExA(0, WINDOW_HELPER_CLASS, argc > 1 ? argv[1] : "Window helper",
-                                  WS_OVERLAPPEDWINDOW, 360, 360, 320, 200, nullptr, nullptr, windowClass.hInstance,
-                                  nullptr);
-    if (window == nullptr) return 1;
-    // Shown without taking the foreground: only the tests decide when it comes to the front. (A
-    // window shown the usual way takes the focus whenever its process gets to it, which under a
-    // slow emulator can be well after the test has moved on.)
-    ShowWindow(window, SW_SHOWNOACTIVATE);
-    SetTimer(window, 1, LIFETIME_MS, nullptr);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+    if (!RegisterClassA(&windowClass)) return 2;
+    // Away from where the tests put, click and drag the plug-in's window.
+    HWND window = CreateWindowExA(0, WINDOW_HELPER_CLASS, argv[2], WS_OVERLAPPEDWINDOW | WS_VISIBLE, 700, 450, 320,
+                                  200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (window == nullptr) return 2;
+    edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 300, 150, window, nullptr,
+                           windowClass.hInstance, nullptr);
+    SetForegroundWindow(window);
+    SetFocus(edit);
+
+    // A test that dies leaves no window behind for the next one.
+    for (;;) {
+        DWORD woken = MsgWaitForMultipleObjects(1, &parent, FALSE, INFINITE, QS_ALLINPUT);
+        if (woken != WAIT_OBJECT_0 + 1) break;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                CloseHandle(parent);
+                return 0;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
     }
+    CloseHandle(parent);
     return 0;
 }

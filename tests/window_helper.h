@@ -1,4 +1,6 @@
-// What the event tests ask of the window helper, a window of another process.
+// What the tests ask of the window helper: the user's application in a process of its own, one
+// titled window whose edit field holds the keyboard focus.
+//   WindowHelper PARENT_PID TITLE   (it ends when its window is closed or when the test process ends)
 #pragma once
 
 #include <windows.h>

@@ -1,0 +1,32 @@
+// Looks up, once each, the USER32 functions that older systems lack.
+#include "system.h"
+
+enum Lookup { NOT_LOOKED_UP, ABSENT, PRESENT };
+
+// Zero-initialised: nothing runs when the library loads.
+static Lookup lookups[SYSTEM_FUNCTION_COUNT];
+static FARPROC addresses[SYSTEM_FUNCTION_COUNT];
+
+static const char* functionName(SystemFunction function)
+{
+    switch (function) {
+    case SET_LAYERED_WINDOW_ATTRIBUTES: return "SetLayeredWindowAttributes";
+    case MONITOR_FROM_RECT:             return "MonitorFromRect";
+    case SET_WIN_EVENT_HOOK:            return "SetWinEventHook";
+    case UNHOOK_WIN_EVENT:              return "UnhookWinEvent";
+    case INTERNAL_GET_WINDOW_TEXT:      return "InternalGetWindowText";
+    default:                            return NULL;
+    }
+}
+
+FARPROC systemFunction(SystemFunction function)
+{
+    const char* name = functionName(function);
+    if (name == NULL) return NULL;
+    if (lookups[function] == NOT_LOOKED_UP) {
+        HMODULE user32 = GetModuleHandleA("USER32");
+        addresses[function] = user32 != NULL ? GetProcAddress(user32, name) : NULL;
+        lookups[function] = addresses[function] != NULL ? PRESENT : ABSENT;
+    }
+    return addresses[function];
+}

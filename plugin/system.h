@@ -1,0 +1,23 @@
+// The USER32 functions that some systems the plug-in runs on lack, looked up at run time.
+#pragma once
+
+#include <windows.h>
+
+// An import of one of these would keep the library from loading on Windows 95 or NT 4.
+enum SystemFunction {
+    SET_LAYERED_WINDOW_ATTRIBUTES,
+    MONITOR_FROM_RECT,
+    SET_WIN_EVENT_HOOK,
+    UNHOOK_WIN_EVENT,
+    INTERNAL_GET_WINDOW_TEXT,
+    SYSTEM_FUNCTION_COUNT
+};
+
+// The function's address, looked up on first use and kept; NULL where the system lacks it.
+FARPROC systemFunction(SystemFunction function);
+
+template <typename Function>
+Function systemFunctionAs(SystemFunction function)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(systemFunction(function)));
+}
