@@ -54,7 +54,6 @@ ImportPatch::~ImportPatch()
     if (original_ != nullptr) patchImport(module_, dll_, function_, original_);
 }
 
-<<<<<<< HEAD
 static OSVERSIONINFOA reportedVersion;
 
 static BOOL WINAPI reportVersion(LPOSVERSIONINFOA info)
@@ -73,7 +72,8 @@ ReportedSystem::ReportedSystem(HMODULE module, DWORD platform, DWORD major, DWOR
     reportedVersion.dwPlatformId = platform;
     reportedVersion.dwMajorVersion = major;
     reportedVersion.dwMinorVersion = minor;
-=======
+}
+
 namespace {
 
 std::vector<LookupPatch::Answer> lookupAnswers;
@@ -107,5 +107,4 @@ LookupPatch::~LookupPatch()
 const std::vector<std::string>& LookupPatch::asked()
 {
     return askedNames;
->>>>>>> oldsys
 }

@@ -32,13 +32,16 @@ private:
     void* original_;
 };
 
-<<<<<<< HEAD
 // Makes module's version query report another system, for as long as it lives.
 class ReportedSystem {
 public:
     ReportedSystem(HMODULE module, DWORD platform, DWORD major, DWORD minor = 0);
     bool active() const { return patch_.active(); }
-=======
+
+private:
+    ImportPatch patch_;
+};
+
 // Answers the module's look-ups of USER32 functions by name (its GetProcAddress import) while it
 // lives: a listed name gets its replacement, or NULL for a replacement of nullptr, as a system that
 // lacks the function answers; every other name gets the real function. One at a time.
@@ -55,7 +58,6 @@ public:
     bool active() const { return patch_.active(); }
     // Every USER32 name the module has looked up meanwhile, answered or not, in order.
     static const std::vector<std::string>& asked();
->>>>>>> oldsys
 
 private:
     ImportPatch patch_;

@@ -139,7 +139,6 @@ protected:
         return {r.left, r.top};
     }
 
-<<<<<<< HEAD
     // The case's position comes back as expected at start-up and at Read Settings.
     void expectPlaced(const Case& c)
     {
@@ -152,8 +151,6 @@ protected:
         EXPECT_EQ(read.y, c.expectY) << "at Read Settings";
     }
 
-    std::unique_ptr<ImportPatch> metrics_, lookup_;
-=======
     // Answers the plug-in's look-ups by name; before it starts, as it looks up once.
     void lookUp(std::initializer_list<LookupPatch::Answer> answers)
     {
@@ -164,7 +161,6 @@ protected:
 
     std::unique_ptr<ImportPatch> metrics_;
     std::unique_ptr<LookupPatch> lookup_;
->>>>>>> oldsys
 };
 
 }  // namespace
