@@ -182,11 +182,21 @@ LRESULT floorPaint(HWND w)
     return 0;
 }
 
+// The floors handle their position messages as the plug-in's window must: the host's snap on every
+// change, no default handling (so no separate move and size messages).
+LRESULT floorPositionChanging(HWND w, LPARAM lParam)
+{
+    if (IsWindowVisible(w)) SnapWindowToEdge(reinterpret_cast<WINDOWPOS*>(lParam), 10, true);
+    return 0;
+}
+
 LRESULT CALLBACK floorProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_TIMER: return floorTick(w);
     case WM_PAINT: return floorPaint(w);
+    case WM_WINDOWPOSCHANGING: return floorPositionChanging(w, lParam);
+    case WM_WINDOWPOSCHANGED: return 0;
     default: return DefWindowProcA(w, message, wParam, lParam);
     }
 }
@@ -206,17 +216,13 @@ void replaceFloorSettings()
 HWND floorFollowed = nullptr;
 int bareCallbacks = 0;
 
-// The event floor's window handles its position messages as the plug-in's must: the host's snap
-// on every change, no default handling (so no separate move and size messages).
 HWND eventFloorWindow = nullptr;
 
 LRESULT CALLBACK eventFloorProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_PAINT: return floorPaint(w);
-    case WM_WINDOWPOSCHANGING:
-        if (IsWindowVisible(w)) SnapWindowToEdge(reinterpret_cast<WINDOWPOS*>(lParam), 10, true);
-        return 0;
+    case WM_WINDOWPOSCHANGING: return floorPositionChanging(w, lParam);
     case WM_WINDOWPOSCHANGED: return 0;
     default: return DefWindowProcA(w, message, wParam, lParam);
     }
@@ -732,11 +738,11 @@ int main(int argc, char** argv)
             std::printf("%-52s %9lld bytes  %s\n", library.name, size, library.limited ? "<= 16384" : "");
         }
     }
-    std::printf("\n* Both sides resize their window and rewrite a settings file of twelve lines on every tick:\n"
-                "  the floor opens the file, writes and closes it; the plug-in writes a new file beside it\n"
-                "  and renames it over the old one, so that a failed write never leaves a cut file.\n"
-                "  In the event rows the floor writes its file the same way as the plug-in, and its window\n"
-                "  lets the host snap every position change, as the plug-in's must.\n");
+    std::printf("\n* Both sides resize their window, which the host snaps as it must for the plug-in's, and\n"
+                "  rewrite a settings file of twelve lines on every change. In the tick row the floor opens\n"
+                "  the file, writes and closes it; the plug-in writes a new file beside it and renames it\n"
+                "  over the old one, so that a failed write never leaves a cut file. In the event rows the\n"
+                "  floor writes its file the same way as the plug-in.\n");
 
     DeleteFileA(floorState.settingsPath.c_str());
     unloadBenchPlugin(plugin);
