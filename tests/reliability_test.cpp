@@ -750,6 +750,61 @@ HWND WINAPI foregroundIsHung()
     return hungWindow;
 }
 
+// A window of this process on a thread of its own, which stops pumping messages as soon as the
+// window exists, until the helper ends. While runs, it is the plug-in's foreground window.
+class HungWindow {
+public:
+    explicit HungWindow(const wchar_t* title)
+        : release_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), stepDone_(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+        HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread_ = std::thread([this, title, ready] {
+            hungWindow = CreateWindowExW(0, L"STATIC", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                         nullptr);
+            SetEvent(ready);
+            WaitForSingleObject(release_, INFINITE);
+            DestroyWindow(hungWindow);
+        });
+        WaitForSingleObject(ready, INFINITE);
+        CloseHandle(ready);
+    }
+    ~HungWindow()
+    {
+        SetEvent(release_);
+        thread_.join();
+        CloseHandle(release_);
+        CloseHandle(stepDone_);
+    }
+    HungWindow(const HungWindow&) = delete;
+    HungWindow& operator=(const HungWindow&) = delete;
+
+    // Runs step with the hung window in the foreground; false when step waited for the hung
+    // thread, which a watchdog then lets go so that the test ends.
+    bool runsWithoutWaiting(HMODULE module, const std::function<void()>& step)
+    {
+        ResetEvent(stepDone_);
+        std::atomic<bool> blocked{false};
+        std::thread watchdog([&] {
+            if (WaitForSingleObject(stepDone_, 5000) == WAIT_TIMEOUT) {
+                blocked = true;
+                SetEvent(release_);
+            }
+        });
+        {
+            ImportPatch patch(module, "USER32.dll", "GetForegroundWindow", reinterpret_cast<void*>(foregroundIsHung));
+            EXPECT_TRUE(patch.active());
+            step();
+        }
+        SetEvent(stepDone_);
+        watchdog.join();
+        return !blocked;
+    }
+
+private:
+    HANDLE release_, stepDone_;
+    std::thread thread_;
+};
+
 // A window of this process whose thread has stopped pumping messages: reading its title by
 // sending it WM_GETTEXT would wait for that thread, and the host's GUI thread with it. The title
 // read without waiting is the system's Unicode copy, kept whole.
@@ -757,51 +812,11 @@ TEST_F(ReliabilityFaults, HungForegroundWindowDoesNotBlockTheTick)
 {
     const std::wstring title = L"Hung window — Привет 東京 😀";
     ASSERT_EQ(begin(), 0);
-    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE tickDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    std::thread hung([&] {
-        hungWindow = CreateWindowExW(0, L"STATIC", title.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                     nullptr);
-        SetEvent(ready);
-        WaitForSingleObject(release, INFINITE);
-        DestroyWindow(hungWindow);
-    });
-    WaitForSingleObject(ready, INFINITE);
-    // Should the tick block after all, the watchdog lets the hung thread go so that the test ends.
-    std::atomic<bool> blocked{false};
-    std::thread watchdog([&] {
-        if (WaitForSingleObject(tickDone, 5000) == WAIT_TIMEOUT) {
-            blocked = true;
-            SetEvent(release);
-        }
-    });
-
-    {
-        ImportPatch patch(module, "USER32.dll", "GetForegroundWindow", reinterpret_cast<void*>(foregroundIsHung));
-        ASSERT_TRUE(patch.active());
-        tick();
-    }
-    SetEvent(tickDone);
-    watchdog.join();
-    EXPECT_FALSE(blocked) << "the tick waited for the hung window's thread";
+    HungWindow hung(title.c_str());
+    EXPECT_TRUE(hung.runsWithoutWaiting(module, [&] { tick(); })) << "the tick waited for the hung window's thread";
     DrawTextRecord shown = shownDraw();
     EXPECT_TRUE(shown.unicode);
     EXPECT_TRUE(shown.wide == title) << shown.text;
-
-    SetEvent(release);
-    hung.join();
-    for (HANDLE event : {ready, release, tickDone}) CloseHandle(event);
-}
-
-OSVERSIONINFOA reportedVersion;
-
-BOOL WINAPI fakeGetVersionEx(LPOSVERSIONINFOA info)
-{
-    DWORD size = info->dwOSVersionInfoSize;
-    memcpy(info, &reportedVersion, std::min<size_t>(size, sizeof reportedVersion));
-    info->dwOSVersionInfoSize = size;
-    return TRUE;
 }
 
 // A window of its own thread that pumps messages until it is told to quit.
@@ -837,13 +852,8 @@ TEST_F(ReliabilityFaults, WithoutTheSystemsCopyOfTitlesAHungWindowDoesNotBlockTh
     };
     for (const auto& system : systems) {
         SCOPED_TRACE(system.name);
-        reportedVersion = {};
-        reportedVersion.dwOSVersionInfoSize = sizeof reportedVersion;
-        reportedVersion.dwPlatformId = system.platform;
-        reportedVersion.dwMajorVersion = 4;
-        reportedVersion.dwMinorVersion = 10;
         {
-            ImportPatch version(module, "KERNEL32.dll", "GetVersionExA", reinterpret_cast<void*>(fakeGetVersionEx));
+            ReportedSystem version(module, system.platform, 4, 10);
             ASSERT_TRUE(version.active());
             ASSERT_EQ(begin(), 0);
         }
@@ -851,38 +861,15 @@ TEST_F(ReliabilityFaults, WithoutTheSystemsCopyOfTitlesAHungWindowDoesNotBlockTh
         tick();
         ASSERT_EQ(shownLabel(), "Before the hung window");
 
-        HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        HANDLE tickDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        std::thread hung([&] {
-            hungWindow = CreateWindowExW(0, L"STATIC", L"Hung window", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                         nullptr, nullptr);
-            SetEvent(ready);
-            WaitForSingleObject(release, INFINITE);
-            DestroyWindow(hungWindow);
-        });
-        WaitForSingleObject(ready, INFINITE);
-        std::atomic<bool> blocked{false};
-        std::thread watchdog([&] {
-            if (WaitForSingleObject(tickDone, 5000) == WAIT_TIMEOUT) {
-                blocked = true;
-                SetEvent(release);
-            }
-        });
         {
-            ImportPatch patch(module, "USER32.dll", "GetForegroundWindow", reinterpret_cast<void*>(foregroundIsHung));
-            ASSERT_TRUE(patch.active());
-            tick(2);
+            HungWindow hung(L"Hung window");
+            EXPECT_TRUE(hung.runsWithoutWaiting(module, [&] { tick(2); }))
+                << "the tick waited for the hung window's thread";
+            EXPECT_EQ(paintPending(), 0);
+            EXPECT_EQ(shownLabel(), "Before the hung window");
         }
-        SetEvent(tickDone);
-        watchdog.join();
-        EXPECT_FALSE(blocked) << "the tick waited for the hung window's thread";
-        EXPECT_EQ(paintPending(), 0);
-        EXPECT_EQ(shownLabel(), "Before the hung window");
-        SetEvent(release);
-        hung.join();
 
-        ResetEvent(ready);
+        HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         DWORD pumpingThread = 0;
         std::thread pumping(pumpingWindow, system.answered.c_str(), &hungWindow, &pumpingThread, ready);
         WaitForSingleObject(ready, INFINITE);
@@ -900,7 +887,7 @@ TEST_F(ReliabilityFaults, WithoutTheSystemsCopyOfTitlesAHungWindowDoesNotBlockTh
         }
         PostThreadMessageW(pumpingThread, WM_QUIT, 0, 0);
         pumping.join();
-        for (HANDLE event : {ready, release, tickDone}) CloseHandle(event);
+        CloseHandle(ready);
         end();
     }
 }
