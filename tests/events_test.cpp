@@ -7,8 +7,9 @@
 #include <set>
 
 #include "iat_patch.h"
+#include "other_process.h"
 #include "plugin_fixture.h"
-#include "window_helper.h"
+#include "real_input.h"
 
 namespace {
 
@@ -75,18 +76,6 @@ void raise(DWORD event, HWND window, LONG object = OBJID_WINDOW, LONG child = CH
     NotifyWinEvent(event, window, object, child);
 }
 
-// Pumps (never ticking) until done() holds or the time is up; generous, for slow emulated runs.
-bool pumpUntil(const std::function<bool()>& done, DWORD limitMs = 10000)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        pumpMessages();
-        if (done()) return true;
-        if (GetTickCount() - start > limitMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
 std::string lastDrawn()
 {
     return drawTextCalls.empty() ? std::string() : drawTextCalls.back().text;
@@ -98,72 +87,6 @@ int windowWidth(HWND w)
     GetWindowRect(w, &r);
     return r.right - r.left;
 }
-
-// A titled window of another process (the window helper), which raises events about itself.
-class OtherProcessWindow {
-public:
-    explicit OtherProcessWindow(const char* title)
-    {
-        std::string line = std::string("\"") + WINDOW_HELPER_EXE + "\" " + std::to_string(GetCurrentProcessId()) +
-                           " \"" + title + "\"";
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
-            return;
-        }
-        WaitForInputIdle(process_.hProcess, 30000);
-        DWORD start = GetTickCount();
-        while (window_ == nullptr && GetTickCount() - start < 30000) {
-            HWND found = FindWindowA(WINDOW_HELPER_CLASS, title);
-            DWORD owner = 0;
-            if (found != nullptr) GetWindowThreadProcessId(found, &owner);
-            if (owner == process_.dwProcessId) window_ = found;
-            else Sleep(10);
-        }
-        // The helper takes the foreground as it starts; under a slow emulator that can come well
-        // after its window exists, so the test goes on only once it has.
-        while (window_ != nullptr && GetForegroundWindow() != window_ && GetTickCount() - start < 30000) {
-            pumpMessages();
-            Sleep(10);
-        }
-    }
-    ~OtherProcessWindow()
-    {
-        if (process_.hProcess == nullptr) return;
-        if (window_ != nullptr) PostMessageA(window_, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process_.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 1);
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
-        pumpMessages();
-    }
-    OtherProcessWindow(const OtherProcessWindow&) = delete;
-    OtherProcessWindow& operator=(const OtherProcessWindow&) = delete;
-
-    HWND handle() const { return window_; }
-    bool setTitle(const char* title) { return ask(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title)); }
-    // The event is queued for the plug-in's thread by the time this returns.
-    bool raise(DWORD event) { return ask(HELPER_RAISE_EVENT, event, 0); }
-    bool takeForeground()
-    {
-        DWORD start = GetTickCount();
-        while (GetTickCount() - start < 10000) {
-            if (ask(HELPER_TAKE_FOREGROUND, 0, 0) && GetForegroundWindow() == window_) return true;
-            pumpMessages();
-            Sleep(10);
-        }
-        return false;
-    }
-
-private:
-    bool ask(UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        DWORD_PTR result = 0;
-        return SendMessageTimeoutA(window_, message, wParam, lParam, SMTO_NORMAL, 10000, &result) != 0 && result != 0;
-    }
-
-    PROCESS_INFORMATION process_ = {};
-    HWND window_ = nullptr;
-};
 
 }  // namespace
 

@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
+#include "other_process.h"
 #include "plugin_fixture.h"
 #include "real_input.h"
-#include "window_helper.h"
 
 namespace {
 
@@ -21,60 +21,6 @@ const char* const SETTINGS =
     "vistrel.snapWindow: true\n"
     "vistrel.pluginToggle: true\n"
     "vistrel.autoResize: false\n";
-
-HWND focusOf(HWND window)
-{
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    DWORD thread = GetWindowThreadProcessId(window, nullptr);
-    return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
-}
-
-// The user's application in a process of its own (tests/window_helper.cpp).
-class OtherProcessApp {
-public:
-    explicit OtherProcessApp(const char* title)
-    {
-        std::string command = std::string("\"") + WINDOW_HELPER_EXE + "\" " + std::to_string(GetCurrentProcessId()) +
-                              " \"" + title + "\"";
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
-            return;
-        }
-        pumpUntil([this, title] {
-            window_ = FindWindowA(WINDOW_HELPER_CLASS, title);
-            return window_ != nullptr && isInFront();
-        }, 20000);
-    }
-    ~OtherProcessApp()
-    {
-        if (process_.hProcess == nullptr) return;
-        if (window_ != nullptr) PostMessageA(window_, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 1);
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
-    }
-    OtherProcessApp(const OtherProcessApp&) = delete;
-    OtherProcessApp& operator=(const OtherProcessApp&) = delete;
-    HWND handle() const { return window_; }
-    void activate()
-    {
-        SetForegroundWindow(window_);
-        pumpUntil([this] { return isInFront(); });
-    }
-
-private:
-    // In front with its edit field focused: the application has finished taking the focus.
-    bool isInFront() const
-    {
-        HWND edit = FindWindowExA(window_, nullptr, "EDIT", nullptr);
-        return edit != nullptr && GetForegroundWindow() == window_ && focusOf(window_) == edit;
-    }
-
-    PROCESS_INFORMATION process_ = {};
-    HWND window_ = nullptr;
-};
 
 class Focus : public PluginFixture {
 protected:
@@ -150,7 +96,7 @@ void Focus::expectUserKeepsFocus(HWND user, const std::function<void()>& giveBac
 
 TEST_F(Focus, AWindowOfAnotherProcessKeepsTheForegroundAndItsKeyboardFocus)
 {
-    OtherProcessApp app(USER_TITLE);
+    OtherProcessWindow app(USER_TITLE);
     expectUserKeepsFocus(app.handle(), [&app] { app.activate(); });
 }
 
