@@ -128,23 +128,30 @@ void writeFloorSettings()
     CloseHandle(file);
 }
 
-LRESULT floorTick(HWND w)
+// One change's work, bare: the foreground's title read and compared and, when it changed, the new
+// width, the resize with its settings rewrite, and the invalidation that brings one paint.
+void floorFollow(HWND w, bool resize, void (*rewriteSettings)())
 {
     HWND foreground = GetForegroundWindow();
-    if (foreground == nullptr) return 0;
+    if (foreground == nullptr) return;
     wchar_t title[4096];
     if (GetWindowTextW(foreground, title, 4096) > 0 && wcscmp(title, floorState.label) != 0) {
         memset(floorState.label, 0, sizeof floorState.label);
         size_t n = wcslen(title);
         memcpy(floorState.label, title, n * sizeof title[0]);
         int width = std::max<int>(100, static_cast<int>(n) * 5);
-        if (floorState.resize && width != floorState.width) {
+        if (resize && width != floorState.width) {
             floorState.width = width;
             SetWindowPos(w, nullptr, 400, 300, floorState.width, floorState.height, SWP_NOZORDER | SWP_NOACTIVATE);
-            writeFloorSettings();
+            rewriteSettings();
         }
         InvalidateRect(w, nullptr, TRUE);
     }
+}
+
+LRESULT floorTick(HWND w)
+{
+    floorFollow(w, floorState.resize, writeFloorSettings);
     return 0;
 }
 
@@ -234,22 +241,7 @@ void CALLBACK floorEventProc(HWINEVENTHOOK, DWORD event, HWND window, LONG objec
 {
     if (object != OBJID_WINDOW || child != CHILDID_SELF) return;
     if (event == EVENT_OBJECT_NAMECHANGE && window != floorFollowed) return;
-    HWND foreground = GetForegroundWindow();
-    if (foreground == nullptr) return;
-    wchar_t title[4096];
-    if (GetWindowTextW(foreground, title, 4096) > 0 && wcscmp(title, floorState.label) != 0) {
-        memset(floorState.label, 0, sizeof floorState.label);
-        size_t n = wcslen(title);
-        memcpy(floorState.label, title, n * sizeof title[0]);
-        int width = std::max<int>(100, static_cast<int>(n) * 5);
-        if (width != floorState.width) {
-            floorState.width = width;
-            SetWindowPos(eventFloorWindow, nullptr, 400, 300, floorState.width, floorState.height,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-            replaceFloorSettings();
-        }
-        InvalidateRect(eventFloorWindow, nullptr, TRUE);
-    }
+    floorFollow(eventFloorWindow, true, replaceFloorSettings);
 }
 
 // The least an ignored event can cost: its delivery and one comparison of the window handle.
