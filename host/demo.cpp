@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "host.h"
@@ -13,14 +14,13 @@
 namespace demo {
 namespace {
 
-const char SAMPLE_CLASS[] = "DuskwellSample";
+const wchar_t SAMPLE_CLASS[] = L"DuskwellSample";
 const char SAMPLE_TITLE[] = "Quarterly report.txt - Editor";
 const char SAMPLE_TEXT[] =
     "Quarterly report\r\n\r\nRevenue grew by 4 % against the last quarter.\r\n"
     "Costs stayed flat; the new office opens in May.\r\n";
 const UINT_PTR DEMO_TIMER = 0x5100;
 // A title in three scripts, and a style whose font has all of them (Debian's WenQuanYi Micro Hei).
-const wchar_t SCRIPTS_CLASS[] = L"DuskwellScriptsSample";
 const wchar_t SCRIPTS_TITLE[] = L"Привет Γειά 東京";
 const char SCRIPTS_STYLE[] =
     "toolbar: Raised Gradient Vertical Bevel1\n"
@@ -101,28 +101,40 @@ UINT screenshot(const std::string& name)
     return 100;
 }
 
-UINT showSample()
+// A plain application window of one Unicode class, so that any title shows whole, brought to the
+// front; null (and the demo marked failed) when it cannot be made.
+HWND openSampleWindow(const std::wstring& title, int x, int y, int width, int height)
 {
     HINSTANCE module = GetModuleHandleA(nullptr);
-    WNDCLASSA sampleClass = {};
-    sampleClass.lpfnWndProc = DefWindowProcA;
+    WNDCLASSW sampleClass = {};
+    sampleClass.lpfnWndProc = DefWindowProcW;
     sampleClass.hInstance = module;
     sampleClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     sampleClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     sampleClass.lpszClassName = SAMPLE_CLASS;
-    RegisterClassA(&sampleClass);
-    timeline.sample = CreateWindowExA(0, SAMPLE_CLASS, SAMPLE_TITLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 260, 150,
-                                      640, 420, nullptr, nullptr, module, nullptr);
-    if (!timeline.sample) {
-        std::fprintf(stderr, "demo: could not create the sample window (error %lu)\n", GetLastError());
+    // The second sample finds the class registered by the first.
+    RegisterClassW(&sampleClass);
+    HWND window = CreateWindowExW(0, SAMPLE_CLASS, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width,
+                                  height, nullptr, nullptr, module, nullptr);
+    if (!window) {
+        std::fprintf(stderr, "demo: could not create a sample window (error %lu)\n", GetLastError());
         timeline.ok = false;
-        return 100;
+        return nullptr;
     }
+    SetForegroundWindow(window);
+    return window;
+}
+
+UINT showSample()
+{
+    // The title is plain ASCII, so each character widens as it is.
+    timeline.sample = openSampleWindow(std::wstring(SAMPLE_TITLE, SAMPLE_TITLE + strlen(SAMPLE_TITLE)), 260, 150,
+                                       640, 420);
+    if (!timeline.sample) return 100;
     RECT client;
     GetClientRect(timeline.sample, &client);
     CreateWindowExA(0, "EDIT", SAMPLE_TEXT, WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, client.right, client.bottom,
-                    timeline.sample, nullptr, module, nullptr);
-    SetForegroundWindow(timeline.sample);
+                    timeline.sample, nullptr, GetModuleHandleA(nullptr), nullptr);
     return 1200;  // the plug-in polls the title every 250 ms
 }
 
@@ -140,22 +152,8 @@ UINT showScriptsSample()
     }
     host::changeStyle(stylePath);
 
-    HINSTANCE module = GetModuleHandleA(nullptr);
-    WNDCLASSW sampleClass = {};
-    sampleClass.lpfnWndProc = DefWindowProcW;
-    sampleClass.hInstance = module;
-    sampleClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    sampleClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    sampleClass.lpszClassName = SCRIPTS_CLASS;
-    RegisterClassW(&sampleClass);
-    timeline.scriptsSample = CreateWindowExW(0, SCRIPTS_CLASS, SCRIPTS_TITLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
-                                             190, 560, 320, nullptr, nullptr, module, nullptr);
-    if (!timeline.scriptsSample) {
-        std::fprintf(stderr, "demo: could not create the scripts sample window (error %lu)\n", GetLastError());
-        timeline.ok = false;
-        return 100;
-    }
-    SetForegroundWindow(timeline.scriptsSample);
+    timeline.scriptsSample = openSampleWindow(SCRIPTS_TITLE, 300, 190, 560, 320);
+    if (!timeline.scriptsSample) return 100;
     return 2000;  // the last sent label's pause runs out, then the poll takes the new title
 }
 
@@ -233,8 +231,7 @@ bool finish()
     timeline.sample = nullptr;
     if (timeline.scriptsSample) DestroyWindow(timeline.scriptsSample);
     timeline.scriptsSample = nullptr;
-    UnregisterClassA(SAMPLE_CLASS, GetModuleHandleA(nullptr));
-    UnregisterClassW(SCRIPTS_CLASS, GetModuleHandleA(nullptr));
+    UnregisterClassW(SAMPLE_CLASS, GetModuleHandleA(nullptr));
     return timeline.ok;
 }
 
