@@ -25,6 +25,9 @@ bool readFile(const char* path, std::string& content)
 
 bool writeFile(const char* path, const std::string& content)
 {
+    // Windows refuses to open a read-only file for writing; Wine lets root do it.
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
     FILE* f = std::fopen(path, "wb");
     if (!f) return false;
     bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();

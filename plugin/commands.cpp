@@ -90,29 +90,33 @@ LRESULT PluginInstance::onBroadcast(const char* text)
     return 0;
 }
 
-// Flips a setting and saves its one key through the host.
-static void flipAndSave(bool& setting, const char* settingsPath, const char* key)
+// Flips a setting and saves its one key through the host. An edit of the file not yet read is taken
+// first; the flip is newer and stays on top of it. The host's write is the plug-in's own.
+void PluginInstance::flipAndSave(bool& setting, const char* key)
 {
-    setting = !setting;
-    WriteBool(settingsPath, key, setting);
+    bool value = !setting;
+    takeUnreadEdit();
+    setting = value;
+    WriteBool(settingsPath, key, value);
+    rememberSettingsFile();
 }
 
 void PluginInstance::runCommand(const char* word)
 {
     if (sameTextIgnoringCase(word, "AlwaysOnTop")) {
-        flipAndSave(alwaysOnTop, settingsPath, "vistrel.alwaysOnTop:");
+        flipAndSave(alwaysOnTop, "vistrel.alwaysOnTop:");
         SetWindowPos(hwnd, alwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     } else if (sameTextIgnoringCase(word, "SnapWindowToEdge")) {
-        flipAndSave(snapWindow, settingsPath, "vistrel.snapWindow:");
+        flipAndSave(snapWindow, "vistrel.snapWindow:");
     } else if (sameTextIgnoringCase(word, "ToggleWithPlugins")) {
-        flipAndSave(pluginToggle, settingsPath, "vistrel.pluginToggle:");
+        flipAndSave(pluginToggle, "vistrel.pluginToggle:");
     } else if (sameTextIgnoringCase(word, "ToggleSlit")) {
         toggleSlit();
     } else if (sameTextIgnoringCase(word, "Transparency")) {
         toggleTransparency();
     } else if (sameTextIgnoringCase(word, "AutoResize")) {
-        flipAndSave(autoResize, settingsPath, "vistrel.autoResize:");
+        flipAndSave(autoResize, "vistrel.autoResize:");
     } else if (sameTextIgnoringCase(word, "About")) {
         MessageBoxA(hostWnd, "Vistrel 1.02", "About Vistrel", MB_OK | MB_ICONINFORMATION);
     } else if (sameTextIgnoringCase(word, "SaveSettings")) {
@@ -120,9 +124,7 @@ void PluginInstance::runCommand(const char* word)
         setLabel("RC Saved!");
         if (autoResize && resizeToWidth(labelWidth(), height)) repaint();
     } else if (sameTextIgnoringCase(word, "ReadSettings")) {
-        readSettings();
-        setLabel("RC Reloaded!");
-        if (autoResize && resizeToWidth(labelWidth(), height)) repaint();
+        reloadSettings();
     } else if (sameTextIgnoringCase(word, "EditSettings")) {
         DKExecute(GetDesktopWindow(), NULL, settingsPath, "", NULL, 1, false);
         repaint();
@@ -131,45 +133,88 @@ void PluginInstance::runCommand(const char* word)
 
 void PluginInstance::toggleSlit()
 {
-    if (inSlit) {
-        if (slitWnd != NULL) {
-            SendMessageA(slitWnd, HM_SLITREMOVE, 0, reinterpret_cast<LPARAM>(hwnd));
-            inSlit = false;
-            SetWindowPos(hwnd, NULL, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            // x and y hold the slit's place, so that move often changes nothing and saves nothing.
-            writeSettings();
-        } else {
-            inSlit = false;
-            writeSettings();
-        }
-    } else {
-        if (slitWnd != NULL) {
-            inSlit = true;
-            SendMessageA(slitWnd, HM_SLITADD, 0, reinterpret_cast<LPARAM>(hwnd));
-            // A slit that leaves the window where it stands sends no position change to save.
-            writeSettings();
-        } else {
-            inSlit = false;
-            writeSettings();
-        }
+    bool join = !inSlit;
+    takeUnreadEdit();
+    if (join != inSlit) {
+        if (join) joinSlit();
+        else leaveSlit();
     }
+    // x and y may hold the slit's place, or the slit may leave the window where it stands: then no
+    // position change saves the new state, so it is saved here.
+    writeSettings();
     repaint();
+}
+
+// Without a slit window the window cannot join one: it stays floating.
+void PluginInstance::joinSlit()
+{
+    inSlit = slitWnd != NULL;
+    if (inSlit) SendMessageA(slitWnd, HM_SLITADD, 0, reinterpret_cast<LPARAM>(hwnd));
+}
+
+void PluginInstance::leaveSlit()
+{
+    inSlit = false;
+    if (slitWnd == NULL) return;
+    SendMessageA(slitWnd, HM_SLITREMOVE, 0, reinterpret_cast<LPARAM>(hwnd));
+    SetWindowPos(hwnd, NULL, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void PluginInstance::toggleTransparency()
 {
     if (layeredSupported) {
-        if (transparency) {
-            transparency = false;
-            SetWindowLongPtrA(hwnd, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
-        } else {
-            transparency = true;
-            SetWindowLongPtrA(hwnd, GWL_EXSTYLE, WS_EX_LAYERED | WS_EX_TOOLWINDOW);
-            setWindowAlpha(hwnd, alpha);
-        }
+        bool value = !transparency;
+        takeUnreadEdit();
+        transparency = value;
+        setTranslucent(transparency);
         WriteBool(settingsPath, "vistrel.transparency:", transparency);
+        rememberSettingsFile();
     }
     repaint();
+}
+
+void PluginInstance::setTranslucent(bool translucent)
+{
+    if (translucent) {
+        SetWindowLongPtrA(hwnd, GWL_EXSTYLE, WS_EX_LAYERED | WS_EX_TOOLWINDOW);
+        setWindowAlpha(hwnd, alpha);
+    } else {
+        SetWindowLongPtrA(hwnd, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
+    }
+}
+
+// After the settings were read: the slit, the position, the topmost place and the translucency
+// follow what was read, so that the window, the menu and the file agree. Width and height wait for
+// the next resize. Position changes on the way save the file whole, without looking for edits:
+// what was just read is the newest there is.
+void PluginInstance::applySettings(bool wasInSlit)
+{
+    applyingSettings = true;
+    if (inSlit != wasInSlit || (inSlit && slitWnd == NULL)) {
+        if (inSlit) {
+            joinSlit();
+            // A file that asks for a slit the host does not offer is corrected, as the toggle does.
+            if (!inSlit) writeSettings();
+        } else {
+            leaveSlit();
+        }
+    }
+    RECT frame;
+    if (!inSlit && GetWindowRect(hwnd, &frame) && (frame.left != x || frame.top != y)) {
+        SetWindowPos(hwnd, NULL, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    bool topmost = (GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    if (topmost != alwaysOnTop) {
+        SetWindowPos(hwnd, alwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    // In the slit translucency is left as it is, as the slit toggle leaves it.
+    if (layeredSupported && !inSlit) {
+        bool layered = (GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+        if (layered != transparency) setTranslucent(transparency);
+        else if (transparency) setWindowAlpha(hwnd, alpha);
+    }
+    applyingSettings = false;
 }
 
 const char* commandList()

@@ -137,11 +137,13 @@ bool PluginInstance::startUp()
 
     hidden = false;
     setEventHooks();
+    watchSettingsFolder();
     return true;
 }
 
 void PluginInstance::shutDown()
 {
+    stopWatchingSettings();
     removeEventHooks();
     if (registered) {
         SendMessageA(hostWnd, HM_UNREGISTER, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(registeredMessages));

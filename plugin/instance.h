@@ -13,6 +13,7 @@ const UINT_PTR UPDATE_TIMER = 1;
 const UINT UPDATE_PERIOD_MS = 250;
 const UINT_PTR DRAG_TIMER = 2;
 const UINT DRAG_PERIOD_MS = 15;
+const DWORD LOOK_PERIOD_MS = 1000;   // the tick looks beyond the title at most this often
 const int MIN_WIDTH = 100;
 const int START_HEIGHT = 8;   // the window's height until its first resize
 
@@ -36,6 +37,20 @@ public:
     void writeSettings();
     // Moves x and y back onto the primary screen when a window of this size there shows on no monitor.
     void keepOnAMonitor(int windowWidth, int windowHeight);
+
+    // Edits of the settings file: taken before any write of the plug-in's own, and by themselves
+    // once a saved file holds still.
+    bool settingsEdited();
+    bool isKnownSettings(DWORD length, unsigned long long hash) const;
+    bool takeUnreadEdit();
+    void takeSettings(const POINT* keepPosition);
+    void reloadSettings();
+    void applySettings(bool wasInSlit);
+    void rememberSettingsFile();
+    void rememberWrittenSettings(const char* text, DWORD length);
+    void watchSettingsFolder();
+    void stopWatchingSettings();
+    void lookAtSettingsFile();
 
     // Label engine.
     int labelWidth() const;
@@ -104,11 +119,26 @@ public:
     HWINEVENTHOOK nameHook;         // title changes in the followed window's process
     DWORD nameHookProcess;
     HWND followedWindow;            // the foreground window the label last followed
+    // The settings file as the plug-in last wrote or read it: its length and a hash of its bytes.
+    bool settingsKnown;
+    DWORD knownLength;
+    unsigned long long knownHash;
+    bool applyingSettings;          // the window is being brought in line with settings just read
+    HANDLE settingsWatch;           // change notification of the settings file's folder, or NULL
+    bool settingsChanging;          // the folder changed: waiting for the file to hold still
+    bool changeSeen;                // changedSize and changedTime hold the file at the last look
+    DWORD changedSizeLow, changedSizeHigh;
+    FILETIME changedTime;
+    DWORD lastLook;                 // tick count of the last once-a-second look
 
 private:
     void runCommand(const char* word);
     void toggleSlit();
+    void joinSlit();
+    void leaveSlit();
     void toggleTransparency();
+    void setTranslucent(bool translucent);
+    void flipAndSave(bool& setting, const char* key);
     void endDrag();
     bool registered;   // HM_REGISTER was sent and not yet withdrawn
     bool dragging;     // a Ctrl press is moving the window

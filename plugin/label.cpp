@@ -153,9 +153,14 @@ LRESULT PluginInstance::onTimer(WPARAM timerId)
     if (timerId != UPDATE_TIMER) return 0;
     if (countdown > 0) {
         --countdown;
-        return 0;
+    } else {
+        followForeground();
     }
-    followForeground();
+    DWORD now = GetTickCount();
+    if (now - lastLook >= LOOK_PERIOD_MS) {
+        lastLook = now;
+        lookAtSettingsFile();
+    }
     return 0;
 }
 

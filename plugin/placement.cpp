@@ -63,14 +63,22 @@ void PluginInstance::endDrag()
 
 LRESULT PluginInstance::onPosChanging(WINDOWPOS* windowPos)
 {
-    if (snapWindow && IsWindowVisible(hwnd)) SnapWindowToEdge(windowPos, 10, true);
+    // Settings place the window where they say, as start-up does; snapping is for moves.
+    if (snapWindow && IsWindowVisible(hwnd) && !applyingSettings) SnapWindowToEdge(windowPos, 10, true);
     return 0;
 }
 
 LRESULT PluginInstance::onPosChanged(const WINDOWPOS* windowPos)
 {
+    bool moved = windowPos->x != x || windowPos->y != y;
     x = windowPos->x;
     y = windowPos->y;
+    // An edit of the file not yet read is taken before the rewrite. A move is newer than the edit
+    // and keeps its place; a resize, re-order, show or hide takes the edit's.
+    if (!applyingSettings && settingsEdited()) {
+        POINT now = {x, y};
+        takeSettings(moved ? &now : NULL);
+    }
     writeSettings();
     return 0;
 }

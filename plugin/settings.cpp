@@ -76,6 +76,9 @@ void PluginInstance::readSettings()
         locateSettings();
         return;
     }
+    // Before the values: an edit saved while they are read differs from what is remembered, and
+    // is taken again later rather than lost.
+    rememberSettingsFile();
     x = ReadInt(settingsPath, "vistrel.position.x:", 2);
     y = ReadInt(settingsPath, "vistrel.position.y:", 2);
     // At start-up the window does not exist yet: judge by the size it is created with.
@@ -116,25 +119,28 @@ static void addLine(const char* key, bool value, const char* ending)
 }
 
 // Writes the whole text to a new file beside the target and then puts it in the target's place,
-// so that a write that fails half-way never leaves a cut file where a whole one stood.
-static void replaceFile(const char* path, const char* text, DWORD length)
+// so that a write that fails half-way never leaves a cut file where a whole one stood. True when
+// the file now holds the text.
+static bool replaceFile(const char* path, const char* text, DWORD length)
 {
     // A read-only file stays as it is, as it would for a plain open for writing; a rename over it
     // is refused on Windows but not everywhere.
     DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
     char temporary[PATH_SIZE];
     bool direct = !joinPath(temporary, path, ".new");
     HANDLE file = CreateFileA(direct ? path : temporary, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE) return;
+    if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     bool whole = WriteFile(file, text, length, &written, NULL) && written == length;
     whole = CloseHandle(file) && whole;
-    if (direct) return;
+    if (direct) return whole;
     if (!whole || !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
         DeleteFileA(temporary);
+        return false;
     }
+    return true;
 }
 
 void PluginInstance::writeSettings()
@@ -153,5 +159,6 @@ void PluginInstance::writeSettings()
     addLine("vistrel.timerInterval:", timerInterval, "\n");
     addLine("vistrel.width:", width, "\r\n");
     addLine("vistrel.height:", height, "\r\n");
-    replaceFile(settingsPath, lineBuffer, static_cast<DWORD>(strlen(lineBuffer)));
+    DWORD length = static_cast<DWORD>(strlen(lineBuffer));
+    if (replaceFile(settingsPath, lineBuffer, length)) rememberWrittenSettings(lineBuffer, length);
 }

@@ -80,6 +80,19 @@ void describeMenu(const host::MenuTree& tree, int index, const std::string& inde
     }
 }
 
+// The "key: value" lines of a settings text by key, the first of a key counting, as the host reads.
+std::map<std::string, std::string> firstValues(const std::string& text)
+{
+    std::map<std::string, std::string> values;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t colon = line.find(": ");
+        if (colon != std::string::npos) values.insert({line.substr(0, colon + 1), line.substr(colon + 2)});
+    }
+    return values;
+}
+
 std::string shownMenu()
 {
     host::MenuTree tree = host::lastShownMenu();
@@ -482,28 +495,84 @@ TEST_F(Commands, SaveSettingsRewritesTheFileAndShowsItsNoticeAtTheNextPaint)
     }
 }
 
-TEST_F(Commands, ReadSettingsTakesTheFileValuesButLeavesTheWindowState)
+TEST_F(Commands, ReadSettingsBringsTheWindowInLineWithTheFile)
+{
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    struct Case {
+        const char* name;
+        std::string before, after;  // lines put in front of BASE_SETTINGS: the first of a key counts
+        int x, y;                   // where the window stands after Read Settings
+        bool topmost;
+        int alpha;                  // -1: opaque
+        bool inSlit;
+    };
+    const Case cases[] = {
+        {"a new position", "", "vistrel.position.x: 500\nvistrel.position.y: 70\n", 500, 70, true, -1, false},
+        {"a position no monitor shows", "",
+         "vistrel.position.x: " + std::to_string(screenWidth + 300) + "\nvistrel.position.y: 70\n", 0, 70, true, -1,
+         false},
+        {"always on top off", "", "vistrel.alwaysOnTop: false\n", 40, 60, false, -1, false},
+        {"always on top on", "vistrel.alwaysOnTop: false\n", "vistrel.alwaysOnTop: true\n", 40, 60, true, -1, false},
+        {"translucent", "", "vistrel.transparency: true\nvistrel.transparency.alpha: 90\n", 40, 60, true, 90, false},
+        {"opaque", "vistrel.transparency: true\n", "vistrel.transparency: false\n", 40, 60, true, -1, false},
+        {"into the slit", "", "vistrel.inSlit: true\n", -1, -1, true, -1, true},
+        {"out of the slit", "vistrel.inSlit: true\n", "vistrel.inSlit: false\nvistrel.position.x: 80\n", 80, 60, true,
+         -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(c.before + BASE_SETTINGS);
+        ASSERT_EQ(beginEx(host::slitWindow()), 0);
+        HWND w = window();
+        ForegroundWindow app("Editor");
+        host::clearCalls();
+
+        ASSERT_TRUE(writeFile(settingsPath(), c.after + BASE_SETTINGS));
+        host::broadcast("@VistrelInternal ReadSettings");
+        pumpMessages();
+        EXPECT_EQ(shownLabel(), "RC Reloaded!");
+        EXPECT_EQ(contains(host::slitWindows(), w), c.inSlit);
+        if (!c.inSlit) {
+            EXPECT_EQ(windowRect().left, c.x);
+            EXPECT_EQ(windowRect().top, c.y);
+        }
+        EXPECT_EQ(isTopmost(w), c.topmost);
+        EXPECT_EQ(windowAlpha(w), c.alpha);
+        EXPECT_TRUE(IsWindowVisible(w));
+        EXPECT_EQ(GetForegroundWindow(), app.handle()) << "nothing activates the window";
+
+        // The window, the menu and the file agree.
+        std::map<std::string, std::string> file = firstValues(settingsText());
+        EXPECT_EQ(file["vistrel.alwaysOnTop:"], c.topmost ? "true" : "false");
+        EXPECT_EQ(file["vistrel.transparency:"], c.alpha >= 0 ? "true" : "false");
+        EXPECT_EQ(file["vistrel.inSlit:"], c.inSlit ? "true" : "false");
+        rightClick(w);
+        const std::string menu = shownMenu();
+        EXPECT_NE(menu.find(std::string(c.topmost ? "[x]" : "[ ]") + " Always On Top"), std::string::npos) << menu;
+        EXPECT_NE(menu.find(std::string(c.inSlit ? "[x]" : "[ ]") + " In Slit"), std::string::npos) << menu;
+        if (!c.inSlit) {
+            EXPECT_NE(menu.find(std::string(c.alpha >= 0 ? "[x]" : "[ ]") + " Transparency"), std::string::npos) << menu;
+        }
+        end();
+    }
+}
+
+TEST_F(Commands, ReadSettingsKeepsTheSizeForTheNextResize)
 {
     for (bool autoResize : {true, false}) {
         SCOPED_TRACE(autoResize ? "auto-resize on" : "auto-resize off");
         const std::string autoResizeLine = std::string("vistrel.autoResize: ") + (autoResize ? "true" : "false") + "\n";
-        writeSettings("vistrel.position.x: 40\nvistrel.position.y: 60\nvistrel.alwaysOnTop: true\n" + autoResizeLine);
+        writeSettings(autoResizeLine + BASE_SETTINGS);
         ASSERT_EQ(begin(), 0);
-        HWND w = window();
         host::sendSetLabel(std::string(40, 'w').c_str());
         RECT before = windowRect();
         paintPending();
 
-        ASSERT_TRUE(writeFile(settingsPath(), autoResizeLine +
-                                                  "vistrel.position.x: 500\nvistrel.position.y: 70\n"
-                                                  "vistrel.alwaysOnTop: false\nvistrel.snapWindow: false\n"
-                                                  "vistrel.height: 20\n"));
+        ASSERT_TRUE(writeFile(settingsPath(), autoResizeLine + "vistrel.height: 20\n" + BASE_SETTINGS));
         host::broadcast("@VistrelInternal ReadSettings");
         RECT after = windowRect();
         if (autoResize) {
-            // The notice's resize applies the position and height just read.
-            EXPECT_EQ(after.left, 500);
-            EXPECT_EQ(after.top, 70);
+            // The notice's resize applies the height just read.
             EXPECT_EQ(after.right - after.left, 100);
             EXPECT_EQ(after.bottom - after.top, 20);
             EXPECT_EQ(paintPending(), 1);
@@ -513,10 +582,6 @@ TEST_F(Commands, ReadSettingsTakesTheFileValuesButLeavesTheWindowState)
             EXPECT_EQ(paintPending(), 0);
             EXPECT_EQ(shownLabel(), "RC Reloaded!");
         }
-        EXPECT_TRUE(isTopmost(w)) << "reading changes no window state";
-        rightClick(w);
-        EXPECT_NE(shownMenu().find("[ ] Always On Top"), std::string::npos) << shownMenu();
-        EXPECT_NE(shownMenu().find("[ ] Snap Window To Edge"), std::string::npos) << shownMenu();
         end();
     }
 }

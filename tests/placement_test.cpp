@@ -138,7 +138,9 @@ TEST_F(Placement, EveryPositionChangeRewritesTheWholeFileWithTheCurrentPosition)
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
-        ASSERT_TRUE(writeFile(settingsPath(), "# a note\nforeign.key: 1\nvistrel.position.x: 9999\n"));
+        // Foreign lines around the running values: the edit is taken first, and the rewrite drops them.
+        RECT before = windowRect();
+        ASSERT_TRUE(writeFile(settingsPath(), "# a note\nforeign.key: 1\n" + floatingFile(before.left, before.top)));
         change.apply();
         pumpMessages();
         RECT r = windowRect();

@@ -306,21 +306,26 @@ TEST_F(Settings, ReadSettingsAfterDeletionSwitchesToAnotherFileWithoutReadingIt)
     host::sendSetLabel(std::string(60, 'w').c_str());
     EXPECT_EQ(windowRect().right - windowRect().left, 100) << "auto-resize was not read from the new file";
 
+    // The host's file is the settings file now. The plug-in has not read it, so the next write
+    // takes it first instead of overwriting it; the move is newer and keeps its place.
     moveWindow(window(), 60, 70);
     auto values = valuesOf(readFile(hostFile));
-    EXPECT_EQ(values["vistrel.position.x"], "60") << "the host's file is the settings file now";
-    EXPECT_EQ(values["vistrel.autoResize"], "false");
-    EXPECT_EQ(values["vistrel.alwaysOnTop"], "true");
-    EXPECT_EQ(values["vistrel.timerInterval"], "3");
+    EXPECT_EQ(values["vistrel.position.x"], "60");
+    EXPECT_EQ(values["vistrel.position.y"], "70");
+    EXPECT_EQ(values["vistrel.autoResize"], "true");
+    EXPECT_EQ(values["vistrel.alwaysOnTop"], "false");
+    EXPECT_EQ(values["vistrel.timerInterval"], "9");
+    EXPECT_FALSE(GetWindowLongPtrA(window(), GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_FALSE(fileExists(settingsPath()));
 }
 
-TEST_F(Settings, ReadSettingsWithNoFileLeftRecreatesDefaultsInThePluginDirAndPauses)
+TEST_F(Settings, ReadSettingsWithNoFileLeftRecreatesAndAppliesDefaultsInThePluginDirAndPauses)
 {
     const std::string hostFile = hostDir + "vistrel.rc";
     ASSERT_TRUE(writeFile(hostFile, positionSettings(300, 400) +
                                         "vistrel.alwaysOnTop: false\nvistrel.snapWindow: false\n"
-                                        "vistrel.pluginToggle: false\nvistrel.transparency.alpha: 90\n"
+                                        "vistrel.pluginToggle: false\nvistrel.transparency: true\n"
+                                        "vistrel.transparency.alpha: 90\n"
                                         "vistrel.autoResize: true\nvistrel.timerInterval: 3\n"));
     ASSERT_EQ(begin(), 0);
     ForegroundWindow app("Editor");
@@ -340,11 +345,12 @@ TEST_F(Settings, ReadSettingsWithNoFileLeftRecreatesDefaultsInThePluginDirAndPau
     };
     for (const auto& entry : defaults) EXPECT_EQ(values[entry.first], entry.second) << entry.first;
 
-    // The window is left as it was, though the values now say otherwise.
+    // The defaults now running are applied to the window.
     RECT r = windowRect();
-    EXPECT_EQ(r.left, 300);
-    EXPECT_EQ(r.top, 400);
-    EXPECT_FALSE(GetWindowLongPtrA(window(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_EQ(r.left, 2);
+    EXPECT_EQ(r.top, 2);
+    EXPECT_TRUE(GetWindowLongPtrA(window(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_FALSE(GetWindowLongPtrA(window(), GWL_EXSTYLE) & WS_EX_LAYERED);
 
     const std::string longTitle(40, 'e');
     app.setTitle(longTitle.c_str());

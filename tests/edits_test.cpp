@@ -1,0 +1,384 @@
+// Edits of the settings file made while the plug-in runs, with real files saved the ways editors
+// save them: an edit is taken before the plug-in's own writes instead of being overwritten, and a
+// saved edit is taken by itself once the file holds still, with real time between the looks.
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "iat_patch.h"
+#include "plugin_fixture.h"
+
+namespace {
+
+// The running values the tests start from; the edits below differ from them in every line they name.
+const char* const START_SETTINGS =
+    "vistrel.position.x: 40\n"
+    "vistrel.position.y: 60\n"
+    "vistrel.alwaysOnTop: true\n"
+    "vistrel.snapWindow: true\n"
+    "vistrel.pluginToggle: true\n"
+    "vistrel.transparency: false\n"
+    "vistrel.transparency.alpha: 120\n"
+    "vistrel.inSlit: false\n"
+    "vistrel.autoResize: true\n"
+    "vistrel.timerInterval: 5\n"
+    "vistrel.width: 100\n"
+    "vistrel.height: 16\n";
+
+// A user's edit: a comment, and translucency, snapping and the position changed.
+const char* const EDITED_SETTINGS =
+    "# edited by hand\n"
+    "vistrel.position.x: 500\n"
+    "vistrel.position.y: 300\n"
+    "vistrel.alwaysOnTop: true\n"
+    "vistrel.snapWindow: false\n"
+    "vistrel.pluginToggle: true\n"
+    "vistrel.transparency: true\n"
+    "vistrel.transparency.alpha: 120\n"
+    "vistrel.inSlit: false\n"
+    "vistrel.autoResize: true\n"
+    "vistrel.timerInterval: 5\n"
+    "vistrel.width: 100\n"
+    "vistrel.height: 16\n";
+
+bool isTopmost(HWND w)
+{
+    return (GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+bool isLayered(HWND w)
+{
+    return (GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+}
+
+// How often the plug-in has read its settings through the host.
+size_t settingsReads()
+{
+    size_t reads = 0;
+    for (const host::Call& call : host::callsNamed("ReadInt")) reads += call.args.at(1) == "vistrel.position.x:";
+    return reads;
+}
+
+// What the plug-in's look at the settings file saw: the size of each file it found.
+std::vector<DWORD> sizesLookedAt;
+
+HANDLE WINAPI recordFindFirstFile(LPCSTR path, LPWIN32_FIND_DATAA found)
+{
+    HANDLE search = FindFirstFileA(path, found);
+    if (search != INVALID_HANDLE_VALUE) sizesLookedAt.push_back(found->nFileSizeLow);
+    return search;
+}
+
+// Tick counts at which the plug-in looked at its change notification.
+std::vector<DWORD> looks;
+
+DWORD WINAPI recordWait(HANDLE handle, DWORD milliseconds)
+{
+    looks.push_back(GetTickCount());
+    return WaitForSingleObject(handle, milliseconds);
+}
+
+// Saves the way many editors do: the whole text to a temporary file, renamed over the old one.
+bool saveByRename(const std::string& path, const std::string& text)
+{
+    std::string temporary = path + ".swp~";
+    return writeFile(temporary, text) && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+bool writeAt(HANDLE file, const std::string& text)
+{
+    DWORD written = 0;
+    return WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+}
+
+}  // namespace
+
+class SettingsEdits : public PluginFixture {
+protected:
+    void SetUp() override
+    {
+        PluginFixture::SetUp();
+        if (HasFatalFailure()) return;
+        writeSettings(START_SETTINGS);
+        sizesLookedAt.clear();
+        looks.clear();
+    }
+
+    // Starts the plug-in with START_SETTINGS and waits out the folder change its own first write
+    // caused, so that a test's edit is the only change there is.
+    void beginQuietly()
+    {
+        ASSERT_EQ(begin(), 0);
+        tickFor(2200);
+        host::clearCalls();
+    }
+
+    // Ticks as the timer would, a little faster, for a while of real time.
+    void tickFor(DWORD milliseconds, const std::function<void(DWORD)>& atEachTick = nullptr)
+    {
+        DWORD start = GetTickCount();
+        for (DWORD elapsed = 0; elapsed < milliseconds; elapsed = GetTickCount() - start) {
+            if (atEachTick) atEachTick(elapsed);
+            tick();
+            pumpMessages();
+            Sleep(20);
+        }
+    }
+
+    // Ticks until done() holds, at most limit milliseconds; true when it came.
+    bool tickUntil(const std::function<bool()>& done, DWORD limit = 4000)
+    {
+        DWORD start = GetTickCount();
+        while (!done()) {
+            if (GetTickCount() - start > limit) return false;
+            tick();
+            pumpMessages();
+            Sleep(20);
+        }
+        return true;
+    }
+
+    POINT position()
+    {
+        RECT r = windowRect();
+        return {r.left, r.top};
+    }
+
+    std::map<std::string, std::string> saved() { return settingsValues(settingsText()); }
+};
+
+TEST_F(SettingsEdits, AWindowChangeRightAfterAnEditTakesTheEditBeforeItWrites)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool keepsItsPosition;  // a move is newer than the edit; any other change takes the edit's place
+        bool visible;
+    };
+    const Case cases[] = {
+        {"a title that resizes the window",
+         [this] {
+             ForegroundWindow app(std::string(50, 'T').c_str());
+             tick();
+         },
+         false, true},
+        {"a move", [this] { SetWindowPos(window(), nullptr, 200, 210, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
+         true, true},
+        {"a re-order", [this] { SetWindowPos(window(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); },
+         false, true},
+        {"a hide", [this] { ShowWindow(window(), SW_HIDE); }, false, false},
+        {"a hide and a show",
+         [this] {
+             ShowWindow(window(), SW_HIDE);
+             ShowWindow(window(), SW_SHOWNA);
+         },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(START_SETTINGS);
+        ASSERT_EQ(begin(), 0);
+        HWND w = window();
+        ASSERT_FALSE(isLayered(w));
+
+        ASSERT_TRUE(writeFile(settingsPath(), EDITED_SETTINGS));
+        c.change();
+        pumpMessages();
+
+        POINT expected = c.keepsItsPosition ? POINT{200, 210} : POINT{500, 300};
+        EXPECT_EQ(position().x, expected.x);
+        EXPECT_EQ(position().y, expected.y);
+        EXPECT_TRUE(isLayered(w)) << "the edit's translucency is applied";
+        EXPECT_EQ(IsWindowVisible(w) != FALSE, c.visible);
+        auto values = saved();
+        EXPECT_EQ(values["vistrel.transparency:"], "true") << "the edit survives the rewrite";
+        EXPECT_EQ(values["vistrel.snapWindow:"], "false");
+        EXPECT_EQ(values["vistrel.position.x:"], std::to_string(expected.x));
+        EXPECT_EQ(values["vistrel.position.y:"], std::to_string(expected.y));
+        EXPECT_EQ(values.size(), 12u) << "then written whole, in the plug-in's form";
+        end();
+    }
+}
+
+TEST_F(SettingsEdits, AToggleRightAfterAnEditTakesTheEditAndKeepsTheToggle)
+{
+    struct Case {
+        const char* name;
+        std::string edit;
+        const char* command;
+        const char* key;
+        const char* toggled;  // the value the toggle saves: the opposite of the running one
+    };
+    const Case cases[] = {
+        {"another key toggled", EDITED_SETTINGS, "AlwaysOnTop", "vistrel.alwaysOnTop:", "false"},
+        {"a key the edit changed too", EDITED_SETTINGS, "SnapWindowToEdge", "vistrel.snapWindow:", "false"},
+        {"translucency toggled over the edit's", EDITED_SETTINGS, "Transparency", "vistrel.transparency:", "true"},
+        {"auto-resize", EDITED_SETTINGS, "AutoResize", "vistrel.autoResize:", "false"},
+        {"the slit, without one", std::string(EDITED_SETTINGS) + "foreign: 1\n", "ToggleSlit", "vistrel.inSlit:",
+         "false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(START_SETTINGS);
+        ASSERT_EQ(begin(), 0);
+        HWND w = window();
+        ASSERT_TRUE(writeFile(settingsPath(), c.edit));
+
+        host::broadcast((std::string("@VistrelInternal ") + c.command).c_str());
+        pumpMessages();
+        auto values = saved();
+        EXPECT_EQ(values[c.key], c.toggled) << "the toggle is newer than the edit";
+        if (std::string(c.key) != "vistrel.transparency:") {
+            EXPECT_EQ(values["vistrel.transparency:"], "true") << "the edit was taken";
+            EXPECT_TRUE(isLayered(w));
+        }
+        EXPECT_EQ(values["vistrel.position.x:"], "500");
+        EXPECT_EQ(position().x, 500);
+        EXPECT_EQ(position().y, 300);
+        EXPECT_EQ(isTopmost(w), values["vistrel.alwaysOnTop:"] == "true");
+        end();
+    }
+}
+
+TEST_F(SettingsEdits, ASavedEditIsTakenByItselfHoweverTheEditorSaves)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&, const std::string&)> save;
+    };
+    const Case cases[] = {
+        {"in place", [](const std::string& path, const std::string& text) { return writeFile(path, text); }},
+        {"by a rename over the file", saveByRename},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(START_SETTINGS);
+        beginQuietly();
+        HWND w = window();
+        ForegroundWindow app("Editor");
+        tick();
+        ASSERT_EQ(shownLabel(), "Editor");
+
+        ASSERT_TRUE(c.save(settingsPath(), EDITED_SETTINGS));
+        DWORD savedAt = GetTickCount();
+        ASSERT_TRUE(tickUntil([this] { return shownLabel() == "RC Reloaded!"; })) << "taken within about 2 s";
+        EXPECT_LE(GetTickCount() - savedAt, 2600u);
+        EXPECT_EQ(settingsReads(), 1u);
+        EXPECT_EQ(position().x, 500);
+        EXPECT_EQ(position().y, 300);
+        EXPECT_TRUE(isLayered(w));
+        EXPECT_EQ(saved()["vistrel.transparency:"], "true");
+        tick(5);
+        EXPECT_EQ(shownLabel(), "RC Reloaded!") << "the notice stays as long as a sent text";
+        tick();
+        EXPECT_EQ(shownLabel(), "Editor");
+        end();
+    }
+}
+
+TEST_F(SettingsEdits, ADeletedFileIsWaitedForAndNeverTakenAsDefaults)
+{
+    beginQuietly();
+    ASSERT_TRUE(DeleteFileA(settingsPath().c_str()));
+    tickFor(700);
+    EXPECT_FALSE(fileExists(settingsPath())) << "no file of defaults appears";
+    EXPECT_EQ(settingsReads(), 0u) << "nothing is read while the file is gone";
+
+    ASSERT_TRUE(writeFile(settingsPath(), EDITED_SETTINGS));
+    ASSERT_TRUE(tickUntil([this] { return position().x == 500; }));
+    EXPECT_EQ(settingsReads(), 1u);
+    EXPECT_EQ(position().y, 300);
+    EXPECT_TRUE(isTopmost(window())) << "the file's values, not the defaults path";
+}
+
+TEST_F(SettingsEdits, AFileWrittenInTwoPartsIsTakenOnlyWhole)
+{
+    const std::string whole = std::string(EDITED_SETTINGS);
+    const std::string first = whole.substr(0, whole.find("vistrel.position.y:") + 21);  // "...y: 3"
+    beginQuietly();
+    ImportPatch find(module, "KERNEL32.dll", "FindFirstFileA", reinterpret_cast<void*>(recordFindFirstFile));
+    ImportPatch wait(module, "KERNEL32.dll", "WaitForSingleObject", reinterpret_cast<void*>(recordWait));
+    ASSERT_TRUE(find.active() && wait.active());
+    ASSERT_TRUE(tickUntil([] { return !looks.empty(); }, 1500));
+
+    // The first part lands 0.2 s before the next look and the rest 0.1 s after it, so that the
+    // look sees the first part alone.
+    const DWORD lookedAt = looks.back();
+    HANDLE file = INVALID_HANDLE_VALUE;
+    int partsWritten = 0;
+    tickFor(3500, [&](DWORD) {
+        DWORD sinceLook = GetTickCount() - lookedAt;
+        if (partsWritten == 0 && sinceLook >= 800 && sinceLook < 1000) {
+            file = CreateFileA(settingsPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+            EXPECT_TRUE(writeAt(file, first));
+            partsWritten = 1;
+        } else if (partsWritten == 1 && sinceLook >= 1100) {
+            EXPECT_TRUE(writeAt(file, whole.substr(first.size())));
+            CloseHandle(file);
+            partsWritten = 2;
+        }
+    });
+    ASSERT_EQ(partsWritten, 2);
+    ASSERT_TRUE(tickUntil([this] { return position().x == 500; }, 3000));
+    EXPECT_NE(std::find(sizesLookedAt.begin(), sizesLookedAt.end(), first.size()), sizesLookedAt.end())
+        << "a look saw the first part alone";
+    EXPECT_EQ(settingsReads(), 1u) << "read once, whole";
+    EXPECT_EQ(position().x, 500);
+    EXPECT_EQ(position().y, 300) << "not 3, as the first part said";
+}
+
+TEST_F(SettingsEdits, ThePluginsOwnWritesAndTheToggleKeysAreNoEdits)
+{
+    beginQuietly();
+    for (const char* command : {"SnapWindowToEdge", "AutoResize", "AlwaysOnTop", "Transparency", "ToggleSlit"}) {
+        host::broadcast((std::string("@VistrelInternal ") + command).c_str());
+    }
+    SetWindowPos(window(), nullptr, 220, 230, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    host::broadcast("@VistrelInternal SaveSettings");
+    const std::string written = settingsText();
+    tickFor(3000);
+    EXPECT_EQ(settingsReads(), 0u) << "nothing was re-read";
+    EXPECT_NE(shownLabel(), "RC Reloaded!");
+    EXPECT_EQ(settingsText(), written);
+    EXPECT_EQ(position().x, 220);
+}
+
+TEST_F(SettingsEdits, ALockedFileIsLeftAloneUntilItCanBeRead)
+{
+    beginQuietly();
+    ASSERT_TRUE(writeFile(settingsPath(), EDITED_SETTINGS));
+    HANDLE lock = CreateFileA(settingsPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    tickFor(2500);
+    SetWindowPos(window(), nullptr, 220, 230, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pumpMessages();
+    EXPECT_EQ(settingsReads(), 0u);
+    EXPECT_EQ(position().x, 220);
+    CloseHandle(lock);
+    EXPECT_EQ(settingsText(), EDITED_SETTINGS) << "neither read nor overwritten while locked";
+
+    // Unlocked, the edit is taken at the next look.
+    ASSERT_TRUE(tickUntil([this] { return isLayered(window()); }));
+    EXPECT_EQ(settingsReads(), 1u);
+}
+
+TEST_F(SettingsEdits, AReadOnlyFileIsTakenButNeverWritten)
+{
+    beginQuietly();
+    ASSERT_TRUE(writeFile(settingsPath(), EDITED_SETTINGS));
+    ASSERT_TRUE(SetFileAttributesA(settingsPath().c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(tickUntil([this] { return position().x == 500; }));
+    EXPECT_TRUE(isLayered(window()));
+    SetWindowPos(window(), nullptr, 220, 230, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    host::broadcast("@VistrelInternal AlwaysOnTop");
+    tickFor(2500);
+    EXPECT_EQ(settingsReads(), 1u) << "taken once";
+    EXPECT_EQ(settingsText(), EDITED_SETTINGS);
+    SetFileAttributesA(settingsPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
