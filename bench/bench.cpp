@@ -98,13 +98,18 @@ LRESULT CALLBACK titleSourceProc(HWND w, UINT message, WPARAM wParam, LPARAM lPa
 
 // The bare floor: a plain window doing the plug-in's work with nothing around it. Its tick reads
 // the foreground title as Unicode, as the plug-in does on an NT-family system, and compares it
-// with the last one; on a change it copies the title,
-// resizes when asked to, then writes a settings file of the same twelve lines the plain way
-// (open, write, close), and invalidates; its paint draws the same gradient, text and copy.
+// with the last one; on a change it copies the title, resizes when asked to, then reads the
+// settings file it is about to replace and writes one of the same twelve lines beside it, renamed
+// over it, and invalidates; its paint draws the same gradient, text and copy. With looks on, its
+// tick also looks once a second at the change notification of the settings folder.
 struct Floor {
     HWND window = nullptr;
     wchar_t label[4096] = L"";
     bool resize = false;
+    bool looks = true;
+    HANDLE watch = INVALID_HANDLE_VALUE;
+    DWORD lastLook = 0;
+    unsigned readSum = 0;   // what the read of the file came to, so that it is not left out
     std::string settingsPath;
     unsigned char item[STYLE_RECORD_SIZE] = {};
     int width = 100, height = 16;
@@ -149,9 +154,48 @@ void floorFollow(HWND w, bool resize, void (*rewriteSettings)())
     }
 }
 
+// The settings file written beside the old one and renamed over it, as the plug-in writes it.
+void replaceFloorSettings()
+{
+    std::string target = floorState.settingsPath;
+    floorState.settingsPath = target + ".new";
+    writeFloorSettings();
+    floorState.settingsPath = target;
+    MoveFileExA((target + ".new").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// Before a rewrite the plug-in reads the file, to take an edit the user saved into it; so does the floor.
+void rewriteFloorSettings()
+{
+    HANDLE file = CreateFileA(floorState.settingsPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        char chunk[512];
+        DWORD got = 0;
+        unsigned sum = 0;
+        while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+            for (DWORD i = 0; i < got; ++i) sum = sum * 31 + static_cast<unsigned char>(chunk[i]);
+        }
+        CloseHandle(file);
+        floorState.readSum = sum;
+    }
+    replaceFloorSettings();
+}
+
+// The tick's look beyond the title, at most once a second: the settings folder's change
+// notification, polled without waiting.
+void floorLook()
+{
+    DWORD now = GetTickCount();
+    if (now - floorState.lastLook < 1000) return;
+    floorState.lastLook = now;
+    if (WaitForSingleObject(floorState.watch, 0) == WAIT_OBJECT_0) FindNextChangeNotification(floorState.watch);
+}
+
 LRESULT floorTick(HWND w)
 {
-    floorFollow(w, floorState.resize, writeFloorSettings);
+    floorFollow(w, floorState.resize, rewriteFloorSettings);
+    if (floorState.looks) floorLook();
     return 0;
 }
 
@@ -208,17 +252,6 @@ LRESULT CALLBACK floorProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-// The floor of an event: the same settings file written beside the old one and renamed over it, as
-// the plug-in writes it, so that both sides pay for the same kind of write.
-void replaceFloorSettings()
-{
-    std::string target = floorState.settingsPath;
-    floorState.settingsPath = target + ".new";
-    writeFloorSettings();
-    floorState.settingsPath = target;
-    MoveFileExA((target + ".new").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
-}
-
 // The window the floor's hooks follow (the foreground), and what the bare ignoring callback saw.
 HWND floorFollowed = nullptr;
 int bareCallbacks = 0;
@@ -241,7 +274,7 @@ void CALLBACK floorEventProc(HWINEVENTHOOK, DWORD event, HWND window, LONG objec
 {
     if (object != OBJID_WINDOW || child != CHILDID_SELF) return;
     if (event == EVENT_OBJECT_NAMECHANGE && window != floorFollowed) return;
-    floorFollow(eventFloorWindow, true, replaceFloorSettings);
+    floorFollow(eventFloorWindow, true, rewriteFloorSettings);
 }
 
 // The least an ignored event can cost: its delivery and one comparison of the window handle.
@@ -524,7 +557,19 @@ void unloadBenchPlugin(BenchPlugin& plugin)
     RemoveDirectoryA(plugin.work.c_str());
 }
 
-// The unchanged tick with the foreground window in another process, against its floor.
+// The unchanged tick against its floor, which looks once a second beyond the title as the plug-in
+// does, and against the bare floor, which reads and compares the title alone.
+void unchangedTickRows(const char* what, int iterations, const std::function<void()>& pluginTick,
+                       const std::function<void()>& floorTick)
+{
+    printComparison(what, compare(iterations, pluginTick, floorTick), "<= 1.10");
+    floorState.looks = false;
+    printComparison("  against the bare floor (title read and compare only)", compare(iterations, pluginTick, floorTick),
+                    "");
+    floorState.looks = true;
+}
+
+// The unchanged tick with the foreground window in another process, against its floors.
 void unchangedTickInAnotherProcess(const char* what, int iterations, const std::function<void()>& pluginTick,
                                    const std::function<void()>& floorTick)
 {
@@ -533,11 +578,53 @@ void unchangedTickInAnotherProcess(const char* what, int iterations, const std::
         pluginTick();
         floorTick();
         pump();
-        printComparison(what, compare(iterations, pluginTick, floorTick), "<= 1.10");
+        unchangedTickRows(what, iterations, pluginTick, floorTick);
     } else {
         std::printf("%-52s (no foreground window of another process)\n", what);
     }
     stopForegroundProcess(child);
+}
+
+// The floor watches the folder its settings file is in, as the plug-in watches its own.
+void watchFloorFolder(const std::string& folder)
+{
+    std::string named = folder.substr(0, folder.size() - 1);
+    floorState.watch = FindFirstChangeNotificationA(
+        named.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+}
+
+void stopWatchingFloorFolder()
+{
+    if (floorState.watch != INVALID_HANDLE_VALUE) FindCloseChangeNotification(floorState.watch);
+    floorState.watch = INVALID_HANDLE_VALUE;
+}
+
+// From an editor's save of the settings file to the plug-in's window standing where the saved file
+// puts it, with the plug-in's own 250 ms timer running; the saves come at every phase of its
+// once-a-second look.
+void saveToWindowRow(const std::string& settingsPath, HWND pluginWindow)
+{
+    const int SAVES = 20;
+    std::vector<double> waits;
+    for (int save = 0; save < SAVES; ++save) {
+        double phase = seconds() + (save * 137 % 1000) / 1000.0;
+        while (seconds() < phase) {
+            pump();
+            Sleep(5);
+        }
+        int x = save % 2 ? 140 : 120;
+        writeFile(settingsPath, "vistrel.position.x: " + std::to_string(x) +
+                                    "\nvistrel.position.y: 100\nvistrel.autoResize: true\nvistrel.alwaysOnTop: false\n");
+        double start = seconds();
+        RECT r = {};
+        while (GetWindowRect(pluginWindow, &r) && r.left != x && seconds() - start < 10) {
+            pump();
+            Sleep(5);
+        }
+        waits.push_back((seconds() - start) * 1e3);
+    }
+    std::printf("%-52s %9.0f ms (median) %6.0f ms (max of %d)\n", "Saved settings file to window following it",
+                median(waits), *std::max_element(waits.begin(), waits.end()), SAVES);
 }
 
 // The 32-bit build of this program runs one row, under the 32-bit Wine: the unchanged tick of the
@@ -552,6 +639,8 @@ int runX86Rows(const std::string& dist)
     plugin.beginPlugin(plugin.module);
     pump();
     HWND pluginWindow = FindWindowA("Vistrel", nullptr);
+    floorState.settingsPath = plugin.work + "floor.rc";
+    watchFloorFolder(plugin.work);
     floorState.window = createWindow("VistrelBenchFloor", floorProc, "", WS_EX_TOOLWINDOW, WS_POPUP, 100, 16);
     ShowWindow(floorState.window, SW_SHOWNOACTIVATE);
     unchangedTickInAnotherProcess("x86 DLL, 32-bit Wine: unchanged tick, other process", 1000,
@@ -560,6 +649,7 @@ int runX86Rows(const std::string& dist)
     plugin.endPlugin();
     DestroyWindow(floorState.window);
     pump();
+    stopWatchingFloorFolder();
     unloadBenchPlugin(plugin);
     return 0;
 }
@@ -589,6 +679,7 @@ int main(int argc, char** argv)
     EndPluginFn endPlugin = plugin.endPlugin;
     ParseItem("Flat Gradient Vertical", floorState.item);
     floorState.settingsPath = plugin.work + "floor.rc";
+    watchFloorFolder(plugin.work);
 
     std::printf("Vistrel benchmark: 64-bit plug-in under Wine; each figure the median of %d runs,\n", RUNS);
     std::printf("plug-in and floor timed alternately in the same process, both reached through SendMessage.\n\n");
@@ -645,8 +736,7 @@ int main(int argc, char** argv)
     pluginTick();
     floorTickStep();
     pump();
-    printComparison("Unchanged tick, foreground on the host's thread", compare(2000, pluginTick, floorTickStep),
-                    "<= 1.10");
+    unchangedTickRows("Unchanged tick, foreground on the host's thread", 2000, pluginTick, floorTickStep);
 
     // Changed ticks: the title alternates every tick and the paint follows at once. Titles of one
     // length keep the auto-sized width; titles of two lengths resize the window on every tick.
@@ -684,6 +774,8 @@ int main(int argc, char** argv)
     DestroyWindow(other);
     DestroyWindow(eventFloorWindow);
     pluginWindow = FindWindowA("Vistrel", nullptr);
+    std::printf("\n");
+    saveToWindowRow(plugin.work + "vistrel.rc", pluginWindow);
     endPlugin();
     pump();
     DestroyWindow(source);
@@ -731,11 +823,11 @@ int main(int argc, char** argv)
         }
     }
     std::printf("\n* Both sides resize their window, which the host snaps as it must for the plug-in's, and\n"
-                "  rewrite a settings file of twelve lines on every change. In the tick row the floor opens\n"
-                "  the file, writes and closes it; the plug-in writes a new file beside it and renames it\n"
-                "  over the old one, so that a failed write never leaves a cut file. In the event rows the\n"
-                "  floor writes its file the same way as the plug-in.\n");
+                "  rewrite a settings file of twelve lines on every change: each reads the file first, to\n"
+                "  take an edit saved into it, then writes a new file beside it and renames it over the old\n"
+                "  one, so that a failed write never leaves a cut file.\n");
 
+    stopWatchingFloorFolder();
     DeleteFileA(floorState.settingsPath.c_str());
     unloadBenchPlugin(plugin);
     return 0;

@@ -30,6 +30,8 @@ struct Tally {
     int openPaints = 0;             // BeginPaint without EndPaint
     std::set<HWINEVENTHOOK> eventHooks;   // window event hooks set and not yet removed
     int eventHooksSet = 0;
+    std::set<HANDLE> folderWatches;       // change notifications opened and not yet closed
+    int folderWatchesOpened = 0;
     int lastFontHeight = 0;
     size_t longestFontFace = 0;
 };
@@ -165,6 +167,23 @@ BOOL WINAPI countUnhookWinEvent(HWINEVENTHOOK hook)
     return ok;
 }
 
+HANDLE WINAPI countFindFirstChangeNotificationA(LPCSTR folder, BOOL subtree, DWORD filter)
+{
+    HANDLE watch = FindFirstChangeNotificationA(folder, subtree, filter);
+    if (watch != INVALID_HANDLE_VALUE) {
+        tally.folderWatches.insert(watch);
+        ++tally.folderWatchesOpened;
+    }
+    return watch;
+}
+
+BOOL WINAPI countFindCloseChangeNotification(HANDLE watch)
+{
+    BOOL ok = FindCloseChangeNotification(watch);
+    if (tally.folderWatches.erase(watch) == 0 || !ok) ++tally.failedDeletes;
+    return ok;
+}
+
 void* __cdecl countMalloc(size_t size)
 {
     void* block = malloc(size);
@@ -228,6 +247,8 @@ public:
             {"USER32.dll", "UnregisterClassA", reinterpret_cast<void*>(countUnregisterClassA)},
             {"USER32.dll", "BeginPaint", reinterpret_cast<void*>(countBeginPaint)},
             {"USER32.dll", "EndPaint", reinterpret_cast<void*>(countEndPaint)},
+            {"KERNEL32.dll", "FindFirstChangeNotificationA", reinterpret_cast<void*>(countFindFirstChangeNotificationA)},
+            {"KERNEL32.dll", "FindCloseChangeNotification", reinterpret_cast<void*>(countFindCloseChangeNotification)},
         };
         if (importsFrom(module, "msvcrt.dll")) {
             hooks.push_back({"msvcrt.dll", "malloc", reinterpret_cast<void*>(countMalloc)});
@@ -260,6 +281,7 @@ public:
         EXPECT_EQ(tally.deletedWhileSelected, 0);
         EXPECT_EQ(tally.openPaints, 0);
         EXPECT_TRUE(tally.eventHooks.empty()) << tally.eventHooks.size() << " window event hooks left";
+        EXPECT_TRUE(tally.folderWatches.empty()) << tally.folderWatches.size() << " folder change notifications left";
     }
 
 private:
@@ -497,7 +519,7 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
     TitleSource app;
 
     struct Counts {
-        int ticks = 0, events = 0, styleChanges = 0, menus = 0, slitToggles = 0, cycles = 0;
+        int ticks = 0, events = 0, styleChanges = 0, menus = 0, slitToggles = 0, edits = 0, cycles = 0;
     } counts;
     auto run = [&](int ticks) {
         for (int i = 0; i < ticks; ++i) {
@@ -526,6 +548,12 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
                 host::broadcast(command("ToggleSlit").c_str());
                 ++counts.slitToggles;
             }
+            // Now and then the user edits the file: the next write takes the edit first.
+            if (i % 500 == 250) {
+                writeFile(settingsPath(), "# moved by hand\nvistrel.autoResize: true\nvistrel.position.x: " +
+                                              std::to_string(100 + i % 7) + "\nvistrel.position.y: 150\n");
+                ++counts.edits;
+            }
             if (i % 100 == 50) {
                 host::clearCalls();
                 drawTextCalls.clear();
@@ -553,6 +581,7 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
     counts = Counts();
     tally.paints = 0;
     tally.eventHooksSet = 0;
+    tally.folderWatchesOpened = 0;
     ASSERT_EQ(beginEx(host::slitWindow()), 0);
     app.activate();
     const int ticks = shortRuns() ? 4000 : 20000;
@@ -564,6 +593,8 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
     EXPECT_EQ(counts.ticks, ticks);
     EXPECT_EQ(counts.events, ticks / 10);
     EXPECT_GE(tally.eventHooksSet, 2 * (ticks / 100)) << "each cycle sets its hooks";
+    EXPECT_GE(tally.folderWatchesOpened, ticks / 100) << "each cycle watches the settings folder";
+    EXPECT_EQ(counts.edits, ticks / 500);
     EXPECT_GE(tally.paints, ticks / 2);
     EXPECT_EQ(counts.styleChanges, ticks / 20);
     EXPECT_EQ(counts.menus, ticks / 20);
