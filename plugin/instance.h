@@ -14,6 +14,7 @@ const UINT UPDATE_PERIOD_MS = 250;
 const UINT_PTR DRAG_TIMER = 2;
 const UINT DRAG_PERIOD_MS = 15;
 const int MIN_WIDTH = 100;
+const int MAX_WIDTH = 32767;  // the system makes no wider window
 const int START_HEIGHT = 8;   // the window's height until its first resize
 
 class PluginInstance {

@@ -21,6 +21,8 @@ int PluginInstance::labelWidth() const
 bool PluginInstance::resizeToWidth(int newWidth, int newHeight)
 {
     if (!autoResize) return true;
+    // Clamped as the system clamps the window, so that the width saved is the window's.
+    if (newWidth > MAX_WIDTH) newWidth = MAX_WIDTH;
     if (newWidth == width && newHeight == height) return false;
 
     width = newWidth < MIN_WIDTH ? MIN_WIDTH : newWidth;

@@ -121,6 +121,8 @@ TEST_F(Titles, ALongTitleIsCutAtTheLastWholeCharacter)
         {"a pair ending at the cut, an emoji of two cells", std::wstring(4093, L'c') + pair + std::wstring(905, L'd'),
          std::wstring(4093, L'c') + pair, 5 * 4095},
         {"5,000 letters", std::wstring(5000, L'e'), std::wstring(4095, L'e'), 5 * 4095},
+        {"5,000 CJK ideographs: 8,190 cells, more than the widest window", repeated(L"東", 5000),
+         repeated(L"東", 4095), 32767},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,6 +134,8 @@ TEST_F(Titles, ALongTitleIsCutAtTheLastWholeCharacter)
         EXPECT_EQ(shown.wide.size(), c.shown.size());
         EXPECT_TRUE(shown.wide == c.shown);
         EXPECT_EQ(windowWidth(window()), c.width);
+        EXPECT_NE(settingsText().find("vistrel.width: " + std::to_string(c.width) + "\r\n"), std::string::npos)
+            << "the settings file records the window's width";
         tick();
         EXPECT_EQ(paintPending(), 0) << "the title, cut again the same way, equals the label";
     }
