@@ -1,5 +1,5 @@
 // The demo's scripted timeline: a sample application, a sent label, each shipped style, a title in
-// three scripts, screenshots.
+// three scripts, a long Chinese title, screenshots.
 #include "demo.h"
 
 #include <windows.h>
@@ -31,6 +31,9 @@ const char SCRIPTS_STYLE[] =
     "borderColor: #06080d\n"
     "borderWidth: 1\n"
     "bevelWidth: 1\n";
+// 39 characters, 36 of them Chinese or fullwidth: 75 cells, 375 pixels, where 5 pixels a character
+// (195) would cut off both ends.
+const wchar_t WIDE_TITLE[] = L"季度报告：收入比上季度增长百分之四，成本持平，新办公室将于五月开业 - 编辑器";
 
 // Each step returns the milliseconds to wait before the next one.
 struct Timeline {
@@ -157,6 +160,16 @@ UINT showScriptsSample()
     return 2000;  // the last sent label's pause runs out, then the poll takes the new title
 }
 
+// Gives the window of three scripts a long Chinese title, under the same style.
+UINT retitleScriptsSample()
+{
+    if (!timeline.scriptsSample || !SetWindowTextW(timeline.scriptsSample, WIDE_TITLE)) {
+        std::fprintf(stderr, "demo: could not retitle the sample window\n");
+        timeline.ok = false;
+    }
+    return 1000;  // the plug-in polls the title every 250 ms
+}
+
 void CALLBACK onDemoTimer(HWND window, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(window, id);
@@ -222,6 +235,8 @@ bool start(const std::string& outDir)
     }
     steps.push_back(showScriptsSample);
     steps.push_back([] { return screenshot("scripts"); });
+    steps.push_back(retitleScriptsSample);
+    steps.push_back([] { return screenshot("wide"); });
     return SetTimer(host::mainWindow(), DEMO_TIMER, 10, onDemoTimer) != 0;
 }
 

@@ -15,6 +15,7 @@ const UINT_PTR DRAG_TIMER = 2;
 const UINT DRAG_PERIOD_MS = 15;
 const DWORD LOOK_PERIOD_MS = 1000;   // the tick looks beyond the title at most this often
 const int MIN_WIDTH = 100;
+const int MAX_WIDTH = 32767;  // the system makes no wider window
 const int START_HEIGHT = 8;   // the window's height until its first resize
 
 class PluginInstance {

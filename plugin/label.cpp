@@ -8,18 +8,21 @@
 
 int PluginInstance::labelWidth() const
 {
-    int characters = 0;
+    int cells = 0;
     if (ntFamily) {
-        characters = static_cast<int>(countCharacters(wideLabel, TEXT_SIZE));
+        cells = static_cast<int>(countCells(wideLabel, TEXT_SIZE));
     } else {
-        while (characters < TEXT_SIZE && label[characters] != '\0') ++characters;
+        // Every byte of 8-bit text is one cell.
+        while (cells < TEXT_SIZE && label[cells] != '\0') ++cells;
     }
-    return characters * static_cast<int>(fontHeight * 0.45);
+    return cells * static_cast<int>(fontHeight * 0.45);
 }
 
 bool PluginInstance::resizeToWidth(int newWidth, int newHeight)
 {
     if (!autoResize) return true;
+    // Clamped as the system clamps the window, so that the width saved is the window's.
+    if (newWidth > MAX_WIDTH) newWidth = MAX_WIDTH;
     if (newWidth == width && newHeight == height) return false;
 
     width = newWidth < MIN_WIDTH ? MIN_WIDTH : newWidth;

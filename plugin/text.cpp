@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include "wide_ranges.h"
+
 size_t copyText(char* dst, size_t dstSize, const char* src)
 {
     if (dst == NULL || dstSize == 0) return 0;
@@ -85,14 +87,36 @@ size_t endOnWholeCharacter(wchar_t* text, size_t length)
     return length;
 }
 
-size_t countCharacters(const wchar_t* text, size_t limit)
+// Whether East Asian Width gives the code point as wide or fullwidth: a binary search of its plane's
+// ranges in the generated table.
+static bool isWide(unsigned long codePoint)
+{
+    unsigned long plane = codePoint >> 16;
+    if (plane >= WIDE_PLANES) return false;
+    unsigned short low = static_cast<unsigned short>(codePoint & 0xFFFF);
+    unsigned first = WIDE_PLANE_STARTS[plane], end = WIDE_PLANE_STARTS[plane + 1];
+    while (first < end) {
+        unsigned middle = first + (end - first) / 2;
+        if (low < WIDE_RANGES[middle][0]) end = middle;
+        else if (low > WIDE_RANGES[middle][1]) first = middle + 1;
+        else return true;
+    }
+    return false;
+}
+
+size_t countCells(const wchar_t* text, size_t limit)
 {
     if (text == NULL) return 0;
-    size_t characters = 0;
+    size_t cells = 0;
     for (size_t i = 0; i < limit && text[i] != L'\0'; ++i) {
-        if (!(i > 0 && isLowSurrogate(text[i]) && isHighSurrogate(text[i - 1]))) ++characters;
+        unsigned long codePoint = text[i];
+        if (isHighSurrogate(text[i]) && i + 1 < limit && isLowSurrogate(text[i + 1])) {
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        cells += isWide(codePoint) ? 2 : 1;
     }
-    return characters;
+    return cells;
 }
 
 bool sameText(const wchar_t* a, const wchar_t* b)

@@ -33,5 +33,6 @@ bool sameText(const wchar_t* a, const wchar_t* b);
 // Comparison ignoring the case of ASCII letters.
 bool sameTextIgnoringCase(const char* a, const char* b);
 
-// Characters as a user counts them, in at most limit code units: a surrogate pair is one.
-size_t countCharacters(const wchar_t* text, size_t limit);
+// The cells a text takes in at most limit code units: two for a character whose East Asian Width is
+// W or F, one for any other; a surrogate pair is one character, the code point it encodes.
+size_t countCells(const wchar_t* text, size_t limit);

@@ -1,6 +1,6 @@
 // Titles in every script through the real DLL: read and drawn as Unicode on an NT-family system,
-// cut on a whole character, counted as a user counts them, compared with sent 8-bit texts in the
-// same characters; the 8-bit path where the system reports itself as not NT.
+// cut on a whole character, sized by the cells their characters take, compared with sent 8-bit
+// texts in the same characters; the 8-bit path where the system reports itself as not NT.
 #include <algorithm>
 
 #include "iat_patch.h"
@@ -52,7 +52,9 @@ protected:
     }
 };
 
-TEST_F(Titles, TitlesInEveryScriptAreDrawnWholeAndSizedByTheCharactersAUserSees)
+// A character whose East Asian Width is W or F takes two cells of 5 pixels, any other one; the window
+// is at least 100 pixels wide.
+TEST_F(Titles, TitlesInEveryScriptAreDrawnWholeAndSizedByTheCellsTheyTake)
 {
     writeSettings(AUTO_RESIZE_SETTINGS);
     ASSERT_EQ(begin(), 0);
@@ -64,17 +66,28 @@ TEST_F(Titles, TitlesInEveryScriptAreDrawnWholeAndSizedByTheCharactersAUserSees)
     const struct {
         const char* name;
         std::wstring title;
-        int characters;
+        int width;
     } cases[] = {
-        {"Cyrillic", L"Привет, мир", 11},
-        {"Greek", L"Καλημέρα κόσμε", 14},
-        {"CJK", L"東京 日本語", 6},
-        {"emoji, surrogate pairs", L"Smile 😀 party 🎉", 15},
-        {"all at once", L"Привет — 東京 😀", 13},
-        {"ampersands", L"Save & Exit && Ωmega", 20},
-        {"25 CJK characters", repeated(L"東", 25), 25},
-        {"24 emoji between letters", repeated(L"😀a", 24), 48},
-        {"40 Cyrillic letters", repeated(L"Жж", 20), 40},
+        {"Cyrillic", L"Привет, мир", 100},
+        {"30 Cyrillic, one cell each", L"Привет, мир! Как дела сегодня?", 150},
+        {"33 Greek, one cell each", L"Καλημέρα κόσμε, τι κάνεις σήμερα;", 165},
+        {"CJK", L"東京 日本語", 100},
+        {"12 CJK ideographs, 24 cells", L"東京都庁舎展望室天気予報", 120},
+        {"25 CJK ideographs", repeated(L"東", 25), 250},
+        {"Hangul syllables and spaces, 28 cells", L"안녕하세요 여러분 반갑습니다", 140},
+        {"Hiragana and ideographic punctuation, 22 cells", L"こんにちは、みなさん。", 110},
+        {"fullwidth Latin and ideographic space, 30 cells", L"ＦＵＬＬＷＩＤＴＨ　Ｌａｔｉｎ", 150},
+        {"25 halfwidth Katakana and spaces, one cell each", L"ﾊﾝｶｸ ｶﾀｶﾅ ﾃﾞ ｶｲﾀ ﾀｲﾄﾙ ﾃﾞｽ", 125},
+        {"emoji, surrogate pairs", L"Smile 😀 party 🎉", 100},
+        {"emoji in pairs and in one unit take two cells, a smiley of one cell", L"Party 🎉🚀😀 done ✅⭐ and ☺ stays narrow",
+         205},
+        {"24 emoji between letters", repeated(L"😀a", 24), 360},
+        {"all at once", L"Привет — 東京 😀", 100},
+        {"ampersands", L"Save & Exit && Ωmega", 100},
+        {"ampersands among Latin, CJK, an emoji and Greek, 36 cells", L"Save && Exit — 保存して終了 😀 Ωmega", 180},
+        {"40 Cyrillic letters", repeated(L"Жж", 20), 200},
+        {"exactly 20 cells", L"東京都の天気予報です", 100},
+        {"21 cells", L"東京都の天気予報です!", 105},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +98,7 @@ TEST_F(Titles, TitlesInEveryScriptAreDrawnWholeAndSizedByTheCharactersAUserSees)
         EXPECT_TRUE(shown.unicode);
         EXPECT_TRUE(shown.wide == c.title) << shown.text;
         EXPECT_EQ(shown.format, LABEL_FORMAT) << "no prefix suppression: & stays the mnemonic prefix";
-        EXPECT_EQ(windowWidth(window()), std::max(100, 5 * c.characters));
+        EXPECT_EQ(windowWidth(window()), c.width);
         tick();
         EXPECT_EQ(paintPending(), 0) << "the same title again is no change";
     }
@@ -101,12 +114,15 @@ TEST_F(Titles, ALongTitleIsCutAtTheLastWholeCharacter)
         const char* name;
         std::wstring title;
         std::wstring shown;
-        int characters;
+        int width;
     } cases[] = {
-        {"a pair across the cut", std::wstring(4094, L'a') + pair + std::wstring(904, L'b'), std::wstring(4094, L'a'), 4094},
-        {"a pair ending at the cut", std::wstring(4093, L'c') + pair + std::wstring(905, L'd'),
-         std::wstring(4093, L'c') + pair, 4094},
-        {"5,000 letters", std::wstring(5000, L'e'), std::wstring(4095, L'e'), 4095},
+        {"a pair across the cut", std::wstring(4094, L'a') + pair + std::wstring(904, L'b'), std::wstring(4094, L'a'),
+         5 * 4094},
+        {"a pair ending at the cut, an emoji of two cells", std::wstring(4093, L'c') + pair + std::wstring(905, L'd'),
+         std::wstring(4093, L'c') + pair, 5 * 4095},
+        {"5,000 letters", std::wstring(5000, L'e'), std::wstring(4095, L'e'), 5 * 4095},
+        {"5,000 CJK ideographs: 8,190 cells, more than the widest window", repeated(L"東", 5000),
+         repeated(L"東", 4095), 32767},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +133,9 @@ TEST_F(Titles, ALongTitleIsCutAtTheLastWholeCharacter)
         EXPECT_TRUE(shown.unicode);
         EXPECT_EQ(shown.wide.size(), c.shown.size());
         EXPECT_TRUE(shown.wide == c.shown);
-        EXPECT_EQ(windowWidth(window()), 5 * c.characters);
+        EXPECT_EQ(windowWidth(window()), c.width);
+        EXPECT_NE(settingsText().find("vistrel.width: " + std::to_string(c.width) + "\r\n"), std::string::npos)
+            << "the settings file records the window's width";
         tick();
         EXPECT_EQ(paintPending(), 0) << "the title, cut again the same way, equals the label";
     }

@@ -13,6 +13,8 @@ convert "$out/style-dusk.png" "$out/style-ember.png" "$out/style-paper.png" -cro
 crop title.png 260x40+4+12 title.png
 crop label.png 260x40+4+12 label.png
 crop scripts.png 260x40+4+12 scripts.png
+# The long Chinese title widens the window to 375 pixels.
+crop wide.png 420x40+4+12 wide.png
 crop menu.png 340x170+0+10 menu.png
 # The slit stands at the right edge, a quarter of the way down the screen.
 convert "$out/slit-title.png" -crop 260x60+1020+180 +repage -scale 200% "$docs/slit.png"
