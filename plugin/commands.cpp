@@ -65,15 +65,22 @@ LRESULT PluginInstance::onBroadcast(const char* text)
 
     if (sameTextIgnoringCase(command, "@DKShowPlugins")) {
         hidden = false;
-        if (!inSlit) {
-            ShowWindow(hwnd, SW_SHOWNA);
-            repaint();
+        if (inSlit) return 0;
+        // Stepped back for a full-screen window, it shows when that window leaves.
+        if (steppedBack) {
+            comeBackShown = true;
+            return 0;
         }
+        ShowWindow(hwnd, SW_SHOWNA);
+        repaint();
         return 0;
     }
     if (sameTextIgnoringCase(command, "@DKHidePlugins")) {
         hidden = true;
-        if (pluginToggle && !inSlit) ShowWindow(hwnd, SW_HIDE);
+        if (pluginToggle && !inSlit) {
+            ShowWindow(hwnd, SW_HIDE);
+            comeBackShown = false;
+        }
         return 0;
     }
     if (IsInString(command, COMMAND_PREFIX)) {
@@ -103,6 +110,8 @@ void PluginInstance::runCommand(const char* word)
         flipAndSave(alwaysOnTop, settingsPath, "vistrel.alwaysOnTop:");
         SetWindowPos(hwnd, alwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // Only a topmost window steps back for a full-screen one.
+        stepBackFor(GetForegroundWindow());
     } else if (sameTextIgnoringCase(word, "SnapWindowToEdge")) {
         flipAndSave(snapWindow, settingsPath, "vistrel.snapWindow:");
     } else if (sameTextIgnoringCase(word, "ToggleWithPlugins")) {
@@ -153,6 +162,8 @@ void PluginInstance::toggleSlit()
             writeSettings();
         }
     }
+    // A window in the slit never steps back for a full-screen one; out of it, it may have to.
+    stepBackFor(GetForegroundWindow());
     repaint();
 }
 

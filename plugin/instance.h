@@ -50,6 +50,11 @@ public:
     void followWindowEvents(HWND foreground);
     void onWindowEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child);
 
+    // Full-screen windows: the topmost window steps back while one is in front of it.
+    bool fullScreenInFront(HWND foreground) const;
+    void stepBackFor(HWND foreground);
+    void lookForFullScreen();
+
     // Placement and pointer.
     LRESULT onHitTest();
     LRESULT onMouseActivate();
@@ -104,6 +109,9 @@ public:
     HWINEVENTHOOK nameHook;         // title changes in the followed window's process
     DWORD nameHookProcess;
     HWND followedWindow;            // the foreground window the label last followed
+    bool steppedBack;               // hidden for a full-screen window; the label still follows titles
+    bool comeBackShown;             // shown again when it comes back: the host's plug-ins would show it
+    DWORD lastFullScreenLook;       // when the tick last looked for one (GetTickCount)
 
 private:
     void runCommand(const char* word);

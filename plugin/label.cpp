@@ -151,6 +151,8 @@ LRESULT PluginInstance::onTimer(WPARAM timerId)
 {
     if (timerId == DRAG_TIMER) return onDragTimer();
     if (timerId != UPDATE_TIMER) return 0;
+    // Also while a sent text counts down or the host's plug-ins are hidden.
+    lookForFullScreen();
     if (countdown > 0) {
         --countdown;
         return 0;
