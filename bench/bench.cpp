@@ -96,7 +96,8 @@ LRESULT CALLBACK titleSourceProc(HWND w, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(w, message, wParam, lParam);
 }
 
-// The bare floor: a plain window doing the plug-in's work with nothing around it. Its tick reads
+// The bare floor: a plain window doing the plug-in's work with nothing around it. Its tick looks
+// once a second whether the foreground window is full screen (floorLookForFullScreen below), reads
 // the foreground title as Unicode, as the plug-in does on an NT-family system, and compares it
 // with the last one; on a change it copies the title,
 // resizes when asked to, then writes a settings file of the same twelve lines the plain way
@@ -115,7 +116,7 @@ void writeFloorSettings()
 {
     char text[4096];
     int length = std::snprintf(text, sizeof text,
-                               "vistrel.position.x: %d\nvistrel.position.y: %d\nvistrel.alwaysOnTop: false\n"
+                               "vistrel.position.x: %d\nvistrel.position.y: %d\nvistrel.alwaysOnTop: true\n"
                                "vistrel.snapWindow: true\nvistrel.pluginToggle: true\nvistrel.transparency: false\r\n"
                                "vistrel.transparency.alpha: 200\r\nvistrel.inSlit: false\r\nvistrel.autoResize: true\r\n"
                                "vistrel.timerInterval: 5\nvistrel.width: %d\r\nvistrel.height: %d\r\n",
@@ -149,8 +150,55 @@ void floorFollow(HWND w, bool resize, void (*rewriteSettings)())
     }
 }
 
+// What the plug-in's tick adds once a second by real time, bare: whether the foreground window is
+// full screen, with the plug-in's tests in its order. The plug-in looks its monitor functions up.
+bool floorLooks = true;
+DWORD floorLastLook = 0;
+bool floorSteppedBack = false;
+
+HMONITOR floorMonitorOf(const RECT& area, RECT& bounds)
+{
+    HMONITOR monitor = MonitorFromRect(&area, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info;
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(monitor, &info)) return nullptr;
+    bounds = info.rcMonitor;
+    return monitor;
+}
+
+bool floorFullScreenInFront(HWND w)
+{
+    HWND foreground = GetForegroundWindow();
+    if (foreground == nullptr || !IsWindowVisible(foreground)) return false;
+    if ((GetWindowLongPtrA(foreground, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) return false;
+    DWORD process = 0;
+    GetWindowThreadProcessId(foreground, &process);
+    if (process == GetCurrentProcessId() || foreground == GetDesktopWindow() || foreground == GetShellWindow()) {
+        return false;
+    }
+    RECT area, own, screen = {}, ownScreen = {};
+    if (!GetWindowRect(foreground, &area) || !GetWindowRect(w, &own)) return false;
+    HMONITOR monitor = floorMonitorOf(area, screen);
+    if (area.left > screen.left || area.top > screen.top || area.right < screen.right || area.bottom < screen.bottom) {
+        return false;
+    }
+    return floorMonitorOf(own, ownScreen) == monitor;
+}
+
+void floorLookForFullScreen(HWND w)
+{
+    DWORD now = GetTickCount();
+    if (now - floorLastLook < 1000) return;
+    floorLastLook = now;
+    bool back = floorFullScreenInFront(w);
+    if (back == floorSteppedBack) return;
+    floorSteppedBack = back;
+    ShowWindow(w, back ? SW_HIDE : SW_SHOWNA);
+}
+
 LRESULT floorTick(HWND w)
 {
+    if (floorLooks) floorLookForFullScreen(w);
     floorFollow(w, floorState.resize, writeFloorSettings);
     return 0;
 }
@@ -524,6 +572,17 @@ void unloadBenchPlugin(BenchPlugin& plugin)
     RemoveDirectoryA(plugin.work.c_str());
 }
 
+// An unchanged tick against its floor, then against the bare floor, without the once-a-second look.
+void compareUnchangedTicks(const char* what, int iterations, const std::function<void()>& pluginTick,
+                           const std::function<void()>& floorTick)
+{
+    printComparison(what, compare(iterations, pluginTick, floorTick), "<= 1.10");
+    floorLooks = false;
+    printComparison("  the same against the bare floor (no full-screen look)",
+                    compare(iterations, pluginTick, floorTick), "");
+    floorLooks = true;
+}
+
 // The unchanged tick with the foreground window in another process, against its floor.
 void unchangedTickInAnotherProcess(const char* what, int iterations, const std::function<void()>& pluginTick,
                                    const std::function<void()>& floorTick)
@@ -533,7 +592,7 @@ void unchangedTickInAnotherProcess(const char* what, int iterations, const std::
         pluginTick();
         floorTick();
         pump();
-        printComparison(what, compare(iterations, pluginTick, floorTick), "<= 1.10");
+        compareUnchangedTicks(what, iterations, pluginTick, floorTick);
     } else {
         std::printf("%-52s (no foreground window of another process)\n", what);
     }
@@ -545,7 +604,7 @@ void unchangedTickInAnotherProcess(const char* what, int iterations, const std::
 int runX86Rows(const std::string& dist)
 {
     BenchPlugin plugin;
-    if (!loadBenchPlugin(dist, "x86", "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.alwaysOnTop: false\n",
+    if (!loadBenchPlugin(dist, "x86", "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.alwaysOnTop: true\n",
                          plugin)) {
         return 1;
     }
@@ -580,7 +639,7 @@ int main(int argc, char** argv)
     BenchPlugin plugin;
     if (!loadBenchPlugin(dist, "x64",
                          "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.autoResize: true\n"
-                         "vistrel.alwaysOnTop: false\n",
+                         "vistrel.alwaysOnTop: true\n",
                          plugin)) {
         return 1;
     }
@@ -645,8 +704,7 @@ int main(int argc, char** argv)
     pluginTick();
     floorTickStep();
     pump();
-    printComparison("Unchanged tick, foreground on the host's thread", compare(2000, pluginTick, floorTickStep),
-                    "<= 1.10");
+    compareUnchangedTicks("Unchanged tick, foreground on the host's thread", 2000, pluginTick, floorTickStep);
 
     // Changed ticks: the title alternates every tick and the paint follows at once. Titles of one
     // length keep the auto-sized width; titles of two lengths resize the window on every tick.
