@@ -578,7 +578,7 @@ void compareUnchangedTicks(const char* what, int iterations, const std::function
 {
     printComparison(what, compare(iterations, pluginTick, floorTick), "<= 1.10");
     floorLooks = false;
-    printComparison("  the same against the bare floor (no full-screen look)",
+    printComparison("  against the bare floor, without the look",
                     compare(iterations, pluginTick, floorTick), "");
     floorLooks = true;
 }
