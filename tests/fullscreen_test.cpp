@@ -158,7 +158,7 @@ protected:
     {
         int before = foregroundReads;
         if (!raiseEvent()) return ::testing::AssertionFailure() << "the event could not be raised";
-        if (pumpUntil([&] { return foregroundReads > before; }, 5000)) return ::testing::AssertionSuccess();
+        if (pumpUntil([&] { return foregroundReads > before; })) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the plug-in did not act on the event";
     }
 
@@ -207,7 +207,7 @@ protected:
     // raised before has been handled by then.
     ::testing::AssertionResult followed(const std::string& title)
     {
-        if (pumpUntil([&] { return paintedLabel() == title; }, 5000)) return ::testing::AssertionSuccess();
+        if (pumpUntil([&] { return paintedLabel() == title; })) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "shows \"" << paintedLabel() << "\", not \"" << title << "\"";
     }
 
