@@ -101,7 +101,8 @@ LRESULT CALLBACK titleSourceProc(HWND w, UINT message, WPARAM wParam, LPARAM lPa
 // with the last one; on a change it copies the title, resizes when asked to, then reads the
 // settings file it is about to replace and writes one of the same twelve lines beside it, renamed
 // over it, and invalidates; its paint draws the same gradient, text and copy. With looks on, its
-// tick also looks once a second at the change notification of the settings folder.
+// tick also looks once a second whether the foreground window is full screen and at the change
+// notification of the settings folder (floorLook below).
 struct Floor {
     HWND window = nullptr;
     wchar_t label[4096] = L"";
@@ -120,7 +121,7 @@ void writeFloorSettings()
 {
     char text[4096];
     int length = std::snprintf(text, sizeof text,
-                               "vistrel.position.x: %d\nvistrel.position.y: %d\nvistrel.alwaysOnTop: false\n"
+                               "vistrel.position.x: %d\nvistrel.position.y: %d\nvistrel.alwaysOnTop: true\n"
                                "vistrel.snapWindow: true\nvistrel.pluginToggle: true\nvistrel.transparency: false\r\n"
                                "vistrel.transparency.alpha: 200\r\nvistrel.inSlit: false\r\nvistrel.autoResize: true\r\n"
                                "vistrel.timerInterval: 5\nvistrel.width: %d\r\nvistrel.height: %d\r\n",
@@ -182,20 +183,58 @@ void rewriteFloorSettings()
     replaceFloorSettings();
 }
 
-// The tick's look beyond the title, at most once a second: the settings folder's change
-// notification, polled without waiting.
-void floorLook()
+// Whether the foreground window is full screen, bare, with the plug-in's tests in its order. The
+// plug-in looks its monitor functions up.
+bool floorSteppedBack = false;
+
+HMONITOR floorMonitorOf(const RECT& area, RECT& bounds)
+{
+    HMONITOR monitor = MonitorFromRect(&area, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info;
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(monitor, &info)) return nullptr;
+    bounds = info.rcMonitor;
+    return monitor;
+}
+
+bool floorFullScreenInFront(HWND w)
+{
+    HWND foreground = GetForegroundWindow();
+    if (foreground == nullptr || !IsWindowVisible(foreground)) return false;
+    if ((GetWindowLongPtrA(foreground, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) return false;
+    DWORD process = 0;
+    GetWindowThreadProcessId(foreground, &process);
+    if (process == GetCurrentProcessId() || foreground == GetDesktopWindow() || foreground == GetShellWindow()) {
+        return false;
+    }
+    RECT area, own, screen = {}, ownScreen = {};
+    if (!GetWindowRect(foreground, &area) || !GetWindowRect(w, &own)) return false;
+    HMONITOR monitor = floorMonitorOf(area, screen);
+    if (area.left > screen.left || area.top > screen.top || area.right < screen.right || area.bottom < screen.bottom) {
+        return false;
+    }
+    return floorMonitorOf(own, ownScreen) == monitor;
+}
+
+// What the plug-in's tick adds once a second by real time, bare: whether the foreground window is
+// full screen, and the settings folder's change notification, polled without waiting.
+void floorLook(HWND w)
 {
     DWORD now = GetTickCount();
     if (now - floorState.lastLook < 1000) return;
     floorState.lastLook = now;
+    bool back = floorFullScreenInFront(w);
+    if (back != floorSteppedBack) {
+        floorSteppedBack = back;
+        ShowWindow(w, back ? SW_HIDE : SW_SHOWNA);
+    }
     if (WaitForSingleObject(floorState.watch, 0) == WAIT_OBJECT_0) FindNextChangeNotification(floorState.watch);
 }
 
 LRESULT floorTick(HWND w)
 {
     floorFollow(w, floorState.resize, rewriteFloorSettings);
-    if (floorState.looks) floorLook();
+    if (floorState.looks) floorLook(w);
     return 0;
 }
 
@@ -632,7 +671,7 @@ void saveToWindowRow(const std::string& settingsPath, HWND pluginWindow)
 int runX86Rows(const std::string& dist)
 {
     BenchPlugin plugin;
-    if (!loadBenchPlugin(dist, "x86", "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.alwaysOnTop: false\n",
+    if (!loadBenchPlugin(dist, "x86", "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.alwaysOnTop: true\n",
                          plugin)) {
         return 1;
     }
@@ -670,7 +709,7 @@ int main(int argc, char** argv)
     BenchPlugin plugin;
     if (!loadBenchPlugin(dist, "x64",
                          "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.autoResize: true\n"
-                         "vistrel.alwaysOnTop: false\n",
+                         "vistrel.alwaysOnTop: true\n",
                          plugin)) {
         return 1;
     }

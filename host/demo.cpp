@@ -1,5 +1,5 @@
 // The demo's scripted timeline: a sample application, a sent label, each shipped style, a title in
-// three scripts, a long Chinese title, screenshots.
+// three scripts, a long Chinese title, a full-screen slide show, screenshots.
 #include "demo.h"
 
 #include <windows.h>
@@ -35,6 +35,13 @@ const char SCRIPTS_STYLE[] =
 // (195) would cut off both ends.
 const wchar_t WIDE_TITLE[] = L"季度报告：收入比上季度增长百分之四，成本持平，新办公室将于五月开业 - 编辑器";
 
+// The full-screen sample: a slide show covering the screen, in a process of its own.
+const char FULL_SCREEN_CLASS[] = "DuskwellFullScreenSample";
+const char FULL_SCREEN_TITLE[] = "Quarterly results - Slide show";
+const char FULL_SCREEN_OPTION[] = "--full-screen-sample";
+const UINT_PTR FULL_SCREEN_END_TIMER = 1;
+const UINT FULL_SCREEN_LIFE_MS = 30000;
+
 // Each step returns the milliseconds to wait before the next one.
 struct Timeline {
     std::string outDir;
@@ -42,6 +49,7 @@ struct Timeline {
     size_t next = 0;
     HWND sample = nullptr;
     HWND scriptsSample = nullptr;
+    PROCESS_INFORMATION fullScreen = {};
     bool ok = true;
 };
 Timeline timeline;
@@ -170,6 +178,82 @@ UINT retitleScriptsSample()
     return 1000;  // the plug-in polls the title every 250 ms
 }
 
+// Starts the full-screen sample, which takes the foreground; Wine raises no foreground event, so
+// the plug-in's tick finds it within a second.
+UINT showFullScreenSample()
+{
+    char exe[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string command = std::string("\"") + std::string(exe, length) + "\" " + FULL_SCREEN_OPTION + " \"" +
+                          FULL_SCREEN_TITLE + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    if (length == 0 || length >= MAX_PATH ||
+        !CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &timeline.fullScreen)) {
+        std::fprintf(stderr, "demo: could not start the full-screen sample (error %lu)\n", GetLastError());
+        timeline.ok = false;
+        return 100;
+    }
+    return 2500;
+}
+
+// Closes the full-screen sample, bounded, and forgets it.
+void endFullScreenSample()
+{
+    if (!timeline.fullScreen.hProcess) return;
+    HWND window = FindWindowA(FULL_SCREEN_CLASS, nullptr);
+    if (window) PostMessageA(window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(timeline.fullScreen.hProcess, 5000) != WAIT_OBJECT_0) {
+        TerminateProcess(timeline.fullScreen.hProcess, 1);
+    }
+    CloseHandle(timeline.fullScreen.hThread);
+    CloseHandle(timeline.fullScreen.hProcess);
+    timeline.fullScreen = PROCESS_INFORMATION();
+}
+
+LRESULT paintSlide(HWND window)
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT area;
+    GetClientRect(window, &area);
+    HBRUSH background = CreateSolidBrush(RGB(0x14, 0x22, 0x3c));
+    FillRect(dc, &area, background);
+    DeleteObject(background);
+    HFONT font = CreateFontA(72, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, "DejaVu Sans");
+    HGDIOBJ previousFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0xf2, 0xf4, 0xf8));
+    DrawTextA(dc, "Quarterly results", -1, &area, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    SelectObject(dc, previousFont);
+    DeleteObject(font);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+LRESULT endSlideShow(HWND window)
+{
+    DestroyWindow(window);
+    return 0;
+}
+
+LRESULT onSlideShowDestroyed()
+{
+    PostQuitMessage(0);
+    return 0;
+}
+
+LRESULT CALLBACK fullScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT:   return paintSlide(window);
+    case WM_TIMER:   return endSlideShow(window);
+    case WM_DESTROY: return onSlideShowDestroyed();
+    default:         return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
 void CALLBACK onDemoTimer(HWND window, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(window, id);
@@ -182,6 +266,34 @@ void CALLBACK onDemoTimer(HWND window, UINT, UINT_PTR id, DWORD)
 }
 
 }  // namespace
+
+int runFullScreenSample(const char* title)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = fullScreenProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = FULL_SCREEN_CLASS;
+    if (!RegisterClassA(&windowClass)) return 1;
+    HWND window = CreateWindowExA(0, FULL_SCREEN_CLASS, title, WS_POPUP | WS_VISIBLE, 0, 0,
+                                  GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
+    if (!window) return 1;
+    SetForegroundWindow(window);
+    // A sample whose demo has gone ends by itself.
+    SetTimer(window, FULL_SCREEN_END_TIMER, FULL_SCREEN_LIFE_MS, nullptr);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return 0;
+}
+
+bool isFullScreenSample(int argc, char** argv)
+{
+    return argc == 3 && std::strcmp(argv[1], FULL_SCREEN_OPTION) == 0;
+}
 
 std::vector<std::string> shippedStyles()
 {
@@ -237,11 +349,26 @@ bool start(const std::string& outDir)
     steps.push_back([] { return screenshot("scripts"); });
     steps.push_back(retitleScriptsSample);
     steps.push_back([] { return screenshot("wide"); });
+    steps.push_back(showFullScreenSample);
+    steps.push_back([] {
+        // Under Wine a window shown again comes on top of all others: a plug-in window that did not
+        // step back would show over the slide show now.
+        host::broadcast("@DKHidePlugins");
+        host::broadcast("@DKShowPlugins");
+        return 800u;
+    });
+    steps.push_back([] { return screenshot("fullscreen"); });
+    steps.push_back([] {
+        endFullScreenSample();
+        return 1500u;  // the plug-in's window comes back at the tick's next look
+    });
+    steps.push_back([] { return screenshot("fullscreen-left"); });
     return SetTimer(host::mainWindow(), DEMO_TIMER, 10, onDemoTimer) != 0;
 }
 
 bool finish()
 {
+    endFullScreenSample();
     if (timeline.sample) DestroyWindow(timeline.sample);
     timeline.sample = nullptr;
     if (timeline.scriptsSample) DestroyWindow(timeline.scriptsSample);

@@ -1,5 +1,5 @@
 // The demo's scripted timeline: a sample application, a sent label, each shipped style, a title in
-// three scripts, screenshots.
+// three scripts, a full-screen slide show, screenshots.
 #pragma once
 
 #include <string>
@@ -15,5 +15,12 @@ bool finish();
 bool writeWindowRect(const std::string& path);
 // Names of the style files in the host's styles directory, sorted, without ".style".
 std::vector<std::string> shippedStyles();
+// Whether the command line asks for the demo's full-screen sample: Duskwell.exe
+// --full-screen-sample TITLE. It runs in a process of its own, since the host's own windows never
+// count as full screen; the demo starts it.
+bool isFullScreenSample(int argc, char** argv);
+// Shows a captionless window titled title over the whole screen until it is closed, or for 30
+// seconds at most; returns the process's exit code.
+int runFullScreenSample(const char* title);
 
 }  // namespace demo

@@ -144,6 +144,7 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
+    if (demo::isFullScreenSample(argc, argv)) return demo::runFullScreenSample(argv[2]);
     Options options;
     if (!parseOptions(argc, argv, options)) {
         std::fputs(USAGE, stderr);

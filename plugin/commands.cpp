@@ -65,15 +65,22 @@ LRESULT PluginInstance::onBroadcast(const char* text)
 
     if (sameTextIgnoringCase(command, "@DKShowPlugins")) {
         hidden = false;
-        if (!inSlit) {
-            ShowWindow(hwnd, SW_SHOWNA);
-            repaint();
+        if (inSlit) return 0;
+        // Stepped back for a full-screen window, it shows when that window leaves.
+        if (steppedBack) {
+            comeBackShown = true;
+            return 0;
         }
+        ShowWindow(hwnd, SW_SHOWNA);
+        repaint();
         return 0;
     }
     if (sameTextIgnoringCase(command, "@DKHidePlugins")) {
         hidden = true;
-        if (pluginToggle && !inSlit) ShowWindow(hwnd, SW_HIDE);
+        if (pluginToggle && !inSlit) {
+            ShowWindow(hwnd, SW_HIDE);
+            comeBackShown = false;
+        }
         return 0;
     }
     if (IsInString(command, COMMAND_PREFIX)) {
@@ -107,6 +114,8 @@ void PluginInstance::runCommand(const char* word)
         flipAndSave(alwaysOnTop, "vistrel.alwaysOnTop:");
         SetWindowPos(hwnd, alwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // Only a topmost window steps back for a full-screen one.
+        stepBackFor(GetForegroundWindow());
     } else if (sameTextIgnoringCase(word, "SnapWindowToEdge")) {
         flipAndSave(snapWindow, "vistrel.snapWindow:");
     } else if (sameTextIgnoringCase(word, "ToggleWithPlugins")) {
@@ -142,6 +151,8 @@ void PluginInstance::toggleSlit()
     // x and y may hold the slit's place, or the slit may leave the window where it stands: then no
     // position change saves the new state, so it is saved here.
     writeSettings();
+    // A window in the slit never steps back for a full-screen one; out of it, it may have to.
+    stepBackFor(GetForegroundWindow());
     repaint();
 }
 
@@ -215,6 +226,8 @@ void PluginInstance::applySettings(bool wasInSlit)
         else if (transparency) setWindowAlpha(hwnd, alpha);
     }
     applyingSettings = false;
+    // Always on top or the slit may have changed whether the window steps back.
+    stepBackFor(GetForegroundWindow());
 }
 
 const char* commandList()

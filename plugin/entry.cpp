@@ -120,8 +120,11 @@ bool PluginInstance::startUp()
         SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     // Shown without activation: the user's window keeps the keyboard focus, and the first tick
-    // reads its title.
-    ShowWindow(hwnd, SW_SHOWNA);
+    // reads its title. Not shown at all while a full-screen window is in front.
+    steppedBack = alwaysOnTop && !inSlit && fullScreenInFront(GetForegroundWindow());
+    comeBackShown = true;
+    lastLook = GetTickCount();
+    if (!steppedBack) ShowWindow(hwnd, SW_SHOWNA);
     InvalidateRect(hwnd, NULL, TRUE);
 
     labelChanged = true;

@@ -1,5 +1,6 @@
-// Window events: the system reports foreground and title changes, so the label follows them at once;
-// the tick stays behind them for windows that raise no event.
+// Window events: the system reports foreground, title and place changes, so the label and the
+// step back for full-screen windows follow them at once; the tick stays behind them for windows
+// that raise no event.
 #include "instance.h"
 #include "system.h"
 
@@ -21,10 +22,10 @@ static bool hooksAvailable()
     return systemFunction(SET_WIN_EVENT_HOOK) != NULL && systemFunction(UNHOOK_WIN_EVENT) != NULL;
 }
 
-static HWINEVENTHOOK setHook(DWORD event, DWORD process)
+static HWINEVENTHOOK setHook(DWORD firstEvent, DWORD lastEvent, DWORD process)
 {
     SetWinEventHookFn setWinEventHook = systemFunctionAs<SetWinEventHookFn>(SET_WIN_EVENT_HOOK);
-    return setWinEventHook(event, event, NULL, windowEventProc, process, 0, WINEVENT_OUTOFCONTEXT);
+    return setWinEventHook(firstEvent, lastEvent, NULL, windowEventProc, process, 0, WINEVENT_OUTOFCONTEXT);
 }
 
 static void removeHook(HWINEVENTHOOK hook)
@@ -36,7 +37,7 @@ static void removeHook(HWINEVENTHOOK hook)
 // alone still follows the foreground.
 void PluginInstance::setEventHooks()
 {
-    foregroundHook = hooksAvailable() ? setHook(EVENT_SYSTEM_FOREGROUND, 0) : NULL;
+    foregroundHook = hooksAvailable() ? setHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, 0) : NULL;
     followWindowEvents(GetForegroundWindow());
 }
 
@@ -50,8 +51,9 @@ void PluginInstance::removeEventHooks()
     followedWindow = NULL;
 }
 
-// Title changes are heard from the foreground window's process only, so that the host is not woken
-// for every title in the system; the hook moves when the foreground moves to another process.
+// Title and place changes are heard from the foreground window's process only, so that the host is
+// not woken for every title in the system; the hook moves when the foreground moves to another
+// process. The two events are next to each other, so one hook hears both.
 void PluginInstance::followWindowEvents(HWND foreground)
 {
     followedWindow = foreground;
@@ -65,14 +67,15 @@ void PluginInstance::followWindowEvents(HWND foreground)
     nameHookProcess = 0;
     // Process 0 would mean every process.
     if (process == 0) return;
-    nameHook = setHook(EVENT_OBJECT_NAMECHANGE, process);
+    nameHook = setHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_NAMECHANGE, process);
     if (nameHook != NULL) nameHookProcess = process;
 }
 
 void PluginInstance::onWindowEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child)
 {
+    // Carets and parts of windows move all the time: they cost no more than this.
     if (object != OBJID_WINDOW || child != CHILDID_SELF || window == NULL) return;
-    if (event == EVENT_OBJECT_NAMECHANGE) {
+    if (event == EVENT_OBJECT_NAMECHANGE || event == EVENT_OBJECT_LOCATIONCHANGE) {
         // Another window, or one of a process the hook has since moved away from.
         if (hook != nameHook || window != followedWindow) return;
     } else if (event == EVENT_SYSTEM_FOREGROUND) {
@@ -81,6 +84,18 @@ void PluginInstance::onWindowEvent(HWINEVENTHOOK hook, DWORD event, HWND window,
         return;
     }
     // A sent text counting down and hidden plug-ins leave the label alone, as on a tick.
-    if (countdown > 0 || hidden) return;
-    followForeground();
+    bool paused = countdown > 0 || hidden;
+    if (event == EVENT_OBJECT_NAMECHANGE) {
+        if (!paused) followForeground();
+        return;
+    }
+    HWND foreground = GetForegroundWindow();
+    stepBackFor(foreground);
+    if (event == EVENT_OBJECT_LOCATIONCHANGE) return;
+    if (!paused) {
+        followForeground();
+    } else if (foreground != followedWindow) {
+        // The new foreground's place changes are listened to all the same.
+        followWindowEvents(foreground);
+    }
 }

@@ -66,6 +66,10 @@ public:
     void followWindowEvents(HWND foreground);
     void onWindowEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child);
 
+    // Full-screen windows: the topmost window steps back while one is in front of it.
+    bool fullScreenInFront(HWND foreground) const;
+    void stepBackFor(HWND foreground);
+
     // Placement and pointer.
     LRESULT onHitTest();
     LRESULT onMouseActivate();
@@ -131,6 +135,8 @@ public:
     DWORD changedSizeLow, changedSizeHigh;
     FILETIME changedTime;
     DWORD lastLook;                 // tick count of the last once-a-second look
+    bool steppedBack;               // hidden for a full-screen window; the label still follows titles
+    bool comeBackShown;             // shown again when it comes back: the host's plug-ins would show it
 
 private:
     void runCommand(const char* word);

@@ -159,9 +159,13 @@ LRESULT PluginInstance::onTimer(WPARAM timerId)
     } else {
         followForeground();
     }
+    // Beyond the title at most once a second, so that an unchanged tick stays one title read and
+    // compare; also while a sent text counts down or the host's plug-ins are hidden. Events tell of
+    // most full-screen windows at once; this finds those that raised none.
     DWORD now = GetTickCount();
     if (now - lastLook >= LOOK_PERIOD_MS) {
         lastLook = now;
+        stepBackFor(GetForegroundWindow());
         lookAtSettingsFile();
     }
     return 0;

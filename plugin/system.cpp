@@ -12,9 +12,11 @@ static const char* functionName(SystemFunction function)
     switch (function) {
     case SET_LAYERED_WINDOW_ATTRIBUTES: return "SetLayeredWindowAttributes";
     case MONITOR_FROM_RECT:             return "MonitorFromRect";
+    case GET_MONITOR_INFO:              return "GetMonitorInfoA";
     case SET_WIN_EVENT_HOOK:            return "SetWinEventHook";
     case UNHOOK_WIN_EVENT:              return "UnhookWinEvent";
     case INTERNAL_GET_WINDOW_TEXT:      return "InternalGetWindowText";
+    case GET_SHELL_WINDOW:              return "GetShellWindow";
     default:                            return NULL;
     }
 }

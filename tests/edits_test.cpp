@@ -112,7 +112,7 @@ protected:
     void beginQuietly()
     {
         ASSERT_EQ(begin(), 0);
-        tickFor(2200);
+        tickFor(2600);
         host::clearCalls();
     }
 

@@ -63,9 +63,14 @@ bool OtherProcessWindow::setTitle(const char* title)
     return ask(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title));
 }
 
-bool OtherProcessWindow::raise(DWORD event)
+bool OtherProcessWindow::raise(DWORD event, HelperObject about)
 {
-    return ask(HELPER_RAISE_EVENT, event, 0);
+    return ask(HELPER_RAISE_EVENT, event, about);
+}
+
+bool OtherProcessWindow::setShape(HelperShape shape, int shift)
+{
+    return ask(HELPER_SET_SHAPE, shape, shift);
 }
 
 // In front with its edit field focused: the application has finished taking the focus.

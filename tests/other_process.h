@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "window_helper.h"
+
 // The window that has the keyboard focus in the thread of window.
 HWND focusOf(HWND window);
 
@@ -23,7 +25,9 @@ public:
     bool takeForeground();
     bool setTitle(const char* title);
     // The event is queued for the plug-in's thread by the time this returns.
-    bool raise(DWORD event);
+    bool raise(DWORD event, HelperObject about = ABOUT_WINDOW);
+    // Takes the shape without raising any event; shift moves a shape covering the screen right.
+    bool setShape(HelperShape shape, int shift = 0);
 
 private:
     bool isInFront() const;

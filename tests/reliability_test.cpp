@@ -12,7 +12,9 @@
 #include <set>
 
 #include "iat_patch.h"
+#include "other_process.h"
 #include "plugin_fixture.h"
+#include "real_input.h"
 
 namespace {
 
@@ -439,6 +441,44 @@ int windowWidth(HWND w)
     return r.right - r.left;
 }
 
+bool contains(const std::vector<HWND>& windows, HWND w)
+{
+    return std::find(windows.begin(), windows.end(), w) != windows.end();
+}
+
+bool shown(HWND w)
+{
+    return IsWindowVisible(w) != FALSE;
+}
+
+// A window of another process in front, with its foreground event, handled by the time this returns
+// (the helper's event is queued for this thread when its raise returns).
+bool bringInFront(OtherProcessWindow& window)
+{
+    bool inFront = window.takeForeground() && window.raise(EVENT_SYSTEM_FOREGROUND);
+    pumpMessages();
+    return inFront;
+}
+
+void bringInFront(HWND window)
+{
+    SetForegroundWindow(window);
+    NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, window, OBJID_WINDOW, CHILDID_SELF);
+    pumpMessages();
+}
+
+// Whether the menu a right click builds has the item checked.
+bool menuChecks(HWND w, const std::string& caption)
+{
+    SendMessageA(w, WM_RBUTTONUP, 0, 0);
+    for (const host::MenuModel& menu : host::lastShownMenu().menus) {
+        for (const host::MenuEntry& entry : menu.entries) {
+            if (entry.caption == caption) return entry.checked;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 // A foreground window that answers WM_GETTEXT from a string: changing its title costs nothing,
@@ -516,10 +556,14 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
     const std::string titles[] = {"Inbox", "Exactly twenty chars", std::string(21, 'w'), "Ünïcödé & co",
                                   std::string(300, 'x'), "Back to short"};
     const int TITLES = sizeof titles / sizeof titles[0];
+    OtherProcessWindow video("Full-screen video");
+    ASSERT_NE(video.handle(), nullptr) << "no helper window from " << WINDOW_HELPER_EXE;
+    ASSERT_TRUE(video.setShape(SHAPE_FULL_SCREEN));
     TitleSource app;
 
     struct Counts {
         int ticks = 0, events = 0, styleChanges = 0, menus = 0, slitToggles = 0, edits = 0, cycles = 0;
+        int shownPaints = 0, stepsBack = 0, comebacks = 0;
     } counts;
     auto run = [&](int ticks) {
         for (int i = 0; i < ticks; ++i) {
@@ -530,9 +574,23 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
                 pumpMessages();
                 ++counts.events;
             }
+            // A full-screen video in front for ten ticks: the window steps back unless in the slit.
+            if (i % 100 == 30) {
+                bool inSlit = contains(host::slitWindows(), window());
+                ASSERT_TRUE(bringInFront(video));
+                ASSERT_EQ(shown(window()), inSlit);
+                if (!inSlit) ++counts.stepsBack;
+            }
+            if (i % 100 == 40) {
+                bool wasShown = shown(window());
+                bringInFront(app.handle());
+                ASSERT_TRUE(shown(window()));
+                if (!wasShown) ++counts.comebacks;
+            }
             tick();
             ++counts.ticks;
             if (i % 2 == 0) {
+                if (shown(window())) ++counts.shownPaints;
                 InvalidateRect(window(), nullptr, FALSE);
                 UpdateWindow(window());
             }
@@ -595,7 +653,11 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
     EXPECT_GE(tally.eventHooksSet, 2 * (ticks / 100)) << "each cycle sets its hooks";
     EXPECT_GE(tally.folderWatchesOpened, ticks / 100) << "each cycle watches the settings folder";
     EXPECT_EQ(counts.edits, ticks / 500);
-    EXPECT_GE(tally.paints, ticks / 2);
+    EXPECT_GE(tally.paints, counts.shownPaints);
+    EXPECT_GE(counts.shownPaints, ticks / 2 - ticks / 20) << "hidden only while the video was in front";
+    // About half the video's visits find the window floating: the slit toggles every 40 ticks.
+    EXPECT_GE(counts.stepsBack, ticks / 400);
+    EXPECT_GE(counts.comebacks, ticks / 400);
     EXPECT_EQ(counts.styleChanges, ticks / 20);
     EXPECT_EQ(counts.menus, ticks / 20);
     EXPECT_EQ(counts.slitToggles, ticks / 40);
@@ -1120,8 +1182,8 @@ std::string randomSettings(std::mt19937& random)
 }
 
 enum Step { TICK, TITLE_TICK, SET_LABEL, BROADCAST_TEXT, BROADCAST_COMMAND, SHOW_HIDE, STYLE, MOVE, RIGHT_CLICK,
-            OTHER_TIMER, SETTINGS_FILE, RELOAD, STEP_KINDS };
-const int STEP_WEIGHTS[STEP_KINDS] = {14, 12, 16, 8, 12, 8, 6, 8, 6, 3, 4, 1};
+            OTHER_TIMER, SETTINGS_FILE, RELOAD, FULL_SCREEN, STEP_KINDS };
+const int STEP_WEIGHTS[STEP_KINDS] = {14, 12, 16, 8, 12, 8, 6, 8, 6, 3, 4, 1, 3};
 
 }  // namespace
 
@@ -1136,6 +1198,9 @@ TEST_P(ReliabilityRandom, InvariantsHoldAfterEveryStepOfSeededSequences)
 {
     MessageBoxWatcher boxes;
     ResourceTally counting(module);
+    OtherProcessWindow video("Random full-screen video");
+    ASSERT_NE(video.handle(), nullptr) << "no helper window from " << WINDOW_HELPER_EXE;
+    ASSERT_TRUE(video.setShape(SHAPE_FULL_SCREEN));
     ForegroundWindow app(L"Random run");
     const int STEPS = shortRuns() ? 500 : 1500;
     for (unsigned seed : {20040117u, 7u}) {
@@ -1221,6 +1286,18 @@ TEST_P(ReliabilityRandom, InvariantsHoldAfterEveryStepOfSeededSequences)
                 ASSERT_EQ(random() % 2 ? begin() : beginEx(host::slitWindow()), 0);
                 hidden = false;
                 break;
+            case FULL_SCREEN: {
+                // A visit of the full-screen video, ticks while it is in front: the window steps
+                // back when the menu shows it topmost and floating, and is shown after as before.
+                bool shownBefore = shown(w);
+                bool stepsBack = menuChecks(w, "Always On Top") && !menuChecks(w, "In Slit");
+                ASSERT_TRUE(bringInFront(video));
+                tick(random() % 3);
+                EXPECT_EQ(shown(w), shownBefore && !stepsBack);
+                bringInFront(app.handle());
+                EXPECT_EQ(shown(w), shownBefore);
+                break;
+            }
             }
 
             w = window();

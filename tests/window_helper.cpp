@@ -1,16 +1,46 @@
-// A window of another process for the focus and event tests: takes the foreground with its edit field
-// focused, shows a title and raises window events about itself on request, as the system would.
+// A window of another process for the focus, event and full-screen tests: takes the foreground with
+// its edit field focused, shows a title, changes its shape and raises window events about itself on
+// request, as the system would.
 #include <stdlib.h>
 
 #include "window_helper.h"
 
 static HWND edit;
 
+const RECT WINDOWED_PLACE = {700, 450, 1020, 650};
+
+static void raiseEvent(HWND window, DWORD event, LPARAM about)
+{
+    switch (about) {
+    case ABOUT_CARET: NotifyWinEvent(event, window, OBJID_CARET, CHILDID_SELF); break;
+    case ABOUT_CHILD_ELEMENT: NotifyWinEvent(event, window, OBJID_WINDOW, 1); break;
+    case ABOUT_EDIT_FIELD: NotifyWinEvent(event, edit, OBJID_WINDOW, CHILDID_SELF); break;
+    default: NotifyWinEvent(event, window, OBJID_WINDOW, CHILDID_SELF); break;
+    }
+}
+
+static void setShape(HWND window, WPARAM shape, LPARAM shift)
+{
+    bool captioned = shape == SHAPE_WINDOWED || shape == SHAPE_CAPTIONED_SCREEN;
+    SetWindowLongPtrA(window, GWL_STYLE, WS_VISIBLE | WS_CLIPCHILDREN | (captioned ? WS_OVERLAPPEDWINDOW : WS_POPUP));
+    RECT place = WINDOWED_PLACE;
+    if (shape != SHAPE_WINDOWED) {
+        int left = static_cast<int>(shift);
+        int bottom = GetSystemMetrics(SM_CYSCREEN) - (shape == SHAPE_ONE_PIXEL_SHORT ? 1 : 0);
+        SetRect(&place, left, 0, left + GetSystemMetrics(SM_CXSCREEN), bottom);
+    }
+    SetWindowPos(window, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 static LRESULT CALLBACK helperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case HELPER_RAISE_EVENT:
-        NotifyWinEvent(static_cast<DWORD>(wParam), window, OBJID_WINDOW, CHILDID_SELF);
+        raiseEvent(window, static_cast<DWORD>(wParam), lParam);
+        return 1;
+    case HELPER_SET_SHAPE:
+        setShape(window, wParam, lParam);
         return 1;
     case HELPER_TAKE_FOREGROUND:
         SetForegroundWindow(window);
@@ -38,8 +68,10 @@ int main(int argc, char** argv)
     windowClass.lpszClassName = WINDOW_HELPER_CLASS;
     if (!RegisterClassA(&windowClass)) return 2;
     // Away from where the tests put, click and drag the plug-in's window.
-    HWND window = CreateWindowExA(0, WINDOW_HELPER_CLASS, argv[2], WS_OVERLAPPEDWINDOW | WS_VISIBLE, 700, 450, 320,
-                                  200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    HWND window = CreateWindowExA(0, WINDOW_HELPER_CLASS, argv[2], WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                  WINDOWED_PLACE.left, WINDOWED_PLACE.top, WINDOWED_PLACE.right - WINDOWED_PLACE.left,
+                                  WINDOWED_PLACE.bottom - WINDOWED_PLACE.top, nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
     if (window == nullptr) return 2;
     edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 300, 150, window, nullptr,
                            windowClass.hInstance, nullptr);

@@ -6,7 +6,24 @@
 #include <windows.h>
 
 const char WINDOW_HELPER_CLASS[] = "VistrelWindowHelper";
-// wParam: the event the helper raises about its window (OBJID_WINDOW, CHILDID_SELF).
+// wParam: the event the helper raises; lParam: what about (a HelperObject).
 const UINT HELPER_RAISE_EVENT = WM_APP + 1;
 // The helper makes its window the foreground window; returns whether it now is.
 const UINT HELPER_TAKE_FOREGROUND = WM_APP + 2;
+// wParam: the shape the helper gives its window (a HelperShape), without activating it; lParam: how
+// far right of its own screen a shape that covers the screen goes, in pixels. Returns 1.
+const UINT HELPER_SET_SHAPE = WM_APP + 3;
+
+enum HelperObject {
+    ABOUT_WINDOW,         // the window itself: OBJID_WINDOW, CHILDID_SELF
+    ABOUT_CARET,          // the caret in the window
+    ABOUT_CHILD_ELEMENT,  // an element of the window: OBJID_WINDOW, child 1
+    ABOUT_EDIT_FIELD,     // the edit field, a window of its own
+};
+
+enum HelperShape {
+    SHAPE_WINDOWED,          // a captioned window of 320 x 200, as it starts
+    SHAPE_FULL_SCREEN,       // a popup with no caption covering the screen
+    SHAPE_CAPTIONED_SCREEN,  // a captioned window covering the screen
+    SHAPE_ONE_PIXEL_SHORT,   // a popup covering the screen but its bottom row
+};
