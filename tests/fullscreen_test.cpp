@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_monitors.h"
 #include "iat_patch.h"
 #include "other_process.h"
 #include "plugin_fixture.h"
@@ -40,41 +41,6 @@ HWND WINAPI countGetForegroundWindow()
 {
     ++foregroundReads;
     return GetForegroundWindow();
-}
-
-// The monitors the fake layout shows the plug-in: the real screen and one as large right of it.
-std::vector<RECT> monitors;
-
-HMONITOR monitorHandle(size_t index)
-{
-    return reinterpret_cast<HMONITOR>(static_cast<INT_PTR>(index + 1));
-}
-
-HMONITOR WINAPI fakeMonitorFromRect(LPCRECT rect, DWORD flags)
-{
-    size_t best = monitors.size();
-    long bestArea = 0;
-    for (size_t i = 0; i < monitors.size(); ++i) {
-        RECT common;
-        if (!IntersectRect(&common, rect, &monitors[i])) continue;
-        long area = (common.right - common.left) * (common.bottom - common.top);
-        if (area > bestArea) {
-            best = i;
-            bestArea = area;
-        }
-    }
-    if (best < monitors.size()) return monitorHandle(best);
-    return flags == MONITOR_DEFAULTTONULL ? nullptr : monitorHandle(0);
-}
-
-BOOL WINAPI fakeGetMonitorInfo(HMONITOR monitor, LPMONITORINFO info)
-{
-    size_t index = static_cast<size_t>(reinterpret_cast<INT_PTR>(monitor)) - 1;
-    if (index >= monitors.size() || info == nullptr) return FALSE;
-    info->rcMonitor = monitors[index];
-    info->rcWork = monitors[index];
-    info->dwFlags = index == 0 ? MONITORINFOF_PRIMARY : 0;
-    return TRUE;
 }
 
 // What the plug-in is told the desktop and the shell's window are, when not the real ones.
@@ -347,7 +313,8 @@ TEST_F(FullScreen, TheTickFindsAWindowThatRaisesNoEventWithinTwoSeconds)
 TEST_F(FullScreen, NotEveryForegroundWindowCoveringAScreenCounts)
 {
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    monitors = {{0, 0, width, height}, {width, 0, 2 * width, height}};
+    // The real screen and one as large right of it.
+    fakeMonitors = {{0, 0, width, height}, {width, 0, 2 * width, height}};
     lookUp({{"MonitorFromRect", reinterpret_cast<void*>(fakeMonitorFromRect)},
             {"GetMonitorInfoA", reinterpret_cast<void*>(fakeGetMonitorInfo)},
             {"GetShellWindow", reinterpret_cast<void*>(fakeGetShellWindow)}});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_monitors.h"
 #include "iat_patch.h"
 #include "plugin_fixture.h"
 
@@ -14,44 +15,11 @@ namespace {
 
 const int PRIMARY_WIDTH = 1024, PRIMARY_HEIGHT = 768;
 
-// The monitors the plug-in is shown; the primary first, at the origin.
-std::vector<RECT> monitors;
-
 int WINAPI fakeGetSystemMetrics(int index)
 {
     if (index == SM_CXSCREEN) return PRIMARY_WIDTH;
     if (index == SM_CYSCREEN) return PRIMARY_HEIGHT;
     return GetSystemMetrics(index);
-}
-
-HMONITOR monitorHandle(size_t index)
-{
-    return reinterpret_cast<HMONITOR>(static_cast<INT_PTR>(index + 1));
-}
-
-HMONITOR WINAPI fakeMonitorFromRect(LPCRECT rect, DWORD flags)
-{
-    for (size_t i = 0; i < monitors.size(); ++i) {
-        RECT common;
-        if (IntersectRect(&common, rect, &monitors[i])) return monitorHandle(i);
-    }
-    return flags == MONITOR_DEFAULTTONULL ? nullptr : monitorHandle(0);
-}
-
-HMONITOR WINAPI fakeMonitorFromPoint(POINT point, DWORD flags)
-{
-    RECT dot = {point.x, point.y, point.x + 1, point.y + 1};
-    return fakeMonitorFromRect(&dot, flags);
-}
-
-BOOL WINAPI fakeGetMonitorInfo(HMONITOR monitor, LPMONITORINFO info)
-{
-    size_t index = static_cast<size_t>(reinterpret_cast<INT_PTR>(monitor)) - 1;
-    if (index >= monitors.size() || info == nullptr) return FALSE;
-    info->rcMonitor = monitors[index];
-    info->rcWork = monitors[index];
-    info->dwFlags = index == 0 ? MONITORINFOF_PRIMARY : 0;
-    return TRUE;
 }
 
 // The monitor functions the fake layout answers; any other would see the real display.
@@ -87,7 +55,7 @@ protected:
     {
         PluginFixture::SetUp();
         if (HasFatalFailure()) return;
-        monitors.clear();
+        fakeMonitors.clear();
         metrics_.reset(new ImportPatch(module, "USER32.dll", "GetSystemMetrics",
                                        reinterpret_cast<void*>(fakeGetSystemMetrics)));
         lookUp({{"MonitorFromRect", reinterpret_cast<void*>(fakeMonitorFromRect)},
@@ -111,8 +79,8 @@ protected:
 
     void layOut(const Layout& layout)
     {
-        monitors.assign(1, PRIMARY);
-        monitors.insert(monitors.end(), layout.monitors.begin(), layout.monitors.end());
+        fakeMonitors.assign(1, PRIMARY);
+        fakeMonitors.insert(fakeMonitors.end(), layout.monitors.begin(), layout.monitors.end());
     }
 
     // Starts with the position saved and returns where the window stands.
