@@ -36,11 +36,13 @@ bool isTopmost(HWND w)
 
 // Every call the plug-in makes to GetForegroundWindow: it makes one for each event it acts on.
 int foregroundReads = 0;
+HWND foregroundSeen = nullptr;  // what the last of them returned
 
 HWND WINAPI countGetForegroundWindow()
 {
     ++foregroundReads;
-    return GetForegroundWindow();
+    foregroundSeen = GetForegroundWindow();
+    return foregroundSeen;
 }
 
 // What the plug-in is told the desktop and the shell's window are, when not the real ones.
@@ -179,10 +181,16 @@ protected:
 
     // Brings window in front with its foreground event, as the system raises it, and waits until
     // the plug-in has acted on the event.
+    // Under Wine the foreground can pass to the desktop window for a moment after another process
+    // took it, so the event is raised again until the plug-in found that window in front.
     ::testing::AssertionResult bringInFront(OtherProcessWindow& window)
     {
-        if (!window.takeForeground()) return ::testing::AssertionFailure() << "the window did not come in front";
-        return handled([&] { return window.raise(EVENT_SYSTEM_FOREGROUND); });
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!window.takeForeground()) return ::testing::AssertionFailure() << "the window did not come in front";
+            ::testing::AssertionResult acted = handled([&] { return window.raise(EVENT_SYSTEM_FOREGROUND); });
+            if (!acted || foregroundSeen == window.handle()) return acted;
+        }
+        return ::testing::AssertionFailure() << "the plug-in never found the window in front";
     }
 
     ::testing::AssertionResult bringInFront(HWND window)
