@@ -107,10 +107,7 @@ bool PluginInstance::startUp()
         inSlit = false;
     }
 
-    if (layeredSupported && !inSlit && transparency) {
-        SetWindowLongPtrA(hwnd, GWL_EXSTYLE, WS_EX_LAYERED | WS_EX_TOOLWINDOW);
-        setWindowAlpha(hwnd, alpha);
-    }
+    if (layeredSupported && !inSlit && transparency) setTranslucent(true);
 
     SendMessageA(hostWnd, HM_REGISTER, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(registeredMessages));
     registered = true;
