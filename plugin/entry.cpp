@@ -33,6 +33,7 @@ PluginInstance::PluginInstance(HINSTANCE module)
 
     styleItem = NULL;
     mainMenu = NULL;
+    dpi = 96;
     setLabel("statsinit");
 
     // What a settings file created now records for the values nothing has set yet:

@@ -55,6 +55,11 @@ public:
 
     // Label engine.
     int labelWidth() const;
+    // A length in pixels at 96 DPI, at the window's DPI.
+    int scaled(int pixels) const;
+    // The narrowest and the widest the window may be made to fit its text, at the window's DPI.
+    int leastWidth() const;
+    int widthLimit() const;
     bool resizeToWidth(int newWidth, int newHeight);
     LRESULT onTimer(WPARAM timerId);
     LRESULT onSetLabel(const char* text);
@@ -112,6 +117,8 @@ public:
     char label[TEXT_SIZE];
     WCHAR wideLabel[TEXT_SIZE];
     int fontHeight;
+    int dpi;                        // the window's dots per inch; 96 is the scale every figure is given at
+    int maxWidth;                   // vistrel.maxWidth: in pixels at 96 DPI; 0 or less is no limit
     bool labelChanged;
     int countdown;
     int timerInterval;

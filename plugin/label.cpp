@@ -18,14 +18,33 @@ int PluginInstance::labelWidth() const
     return cells * static_cast<int>(fontHeight * 0.45);
 }
 
+int PluginInstance::scaled(int pixels) const
+{
+    return dpi == 96 ? pixels : MulDiv(pixels, dpi, 96);
+}
+
+int PluginInstance::leastWidth() const
+{
+    return scaled(MIN_WIDTH);
+}
+
+int PluginInstance::widthLimit() const
+{
+    if (maxWidth <= 0) return MAX_WIDTH;
+    int limit = scaled(maxWidth < MIN_WIDTH ? MIN_WIDTH : (maxWidth > MAX_WIDTH ? MAX_WIDTH : maxWidth));
+    return limit > MAX_WIDTH || limit < 0 ? MAX_WIDTH : limit;
+}
+
 bool PluginInstance::resizeToWidth(int newWidth, int newHeight)
 {
     if (!autoResize) return true;
     // Clamped as the system clamps the window, so that the width saved is the window's.
-    if (newWidth > MAX_WIDTH) newWidth = MAX_WIDTH;
+    int limit = widthLimit();
+    if (newWidth > limit) newWidth = limit;
     if (newWidth == width && newHeight == height) return false;
 
-    width = newWidth < MIN_WIDTH ? MIN_WIDTH : newWidth;
+    int least = leastWidth();
+    width = newWidth < least ? least : newWidth;
     if (inSlit) {
         SetWindowPos(hwnd, NULL, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageA(slitWnd, HM_SLITUPDATE, 0, 0);
