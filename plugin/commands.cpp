@@ -3,6 +3,7 @@
 
 #include "instance.h"
 #include "text.h"
+#include "version.h"
 
 static const char COMMAND_PREFIX[] = "@VistrelInternal";
 static char commandListBuffer[TEXT_SIZE];
@@ -127,7 +128,7 @@ void PluginInstance::runCommand(const char* word)
     } else if (sameTextIgnoringCase(word, "AutoResize")) {
         flipAndSave(autoResize, "vistrel.autoResize:");
     } else if (sameTextIgnoringCase(word, "About")) {
-        MessageBoxA(hostWnd, "Vistrel 1.02", "About Vistrel", MB_OK | MB_ICONINFORMATION);
+        MessageBoxA(hostWnd, VISTREL_TITLE, "About " VISTREL_NAME, MB_OK | MB_ICONINFORMATION);
     } else if (sameTextIgnoringCase(word, "SaveSettings")) {
         writeSettings();
         setLabel("RC Saved!");

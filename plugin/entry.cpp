@@ -8,6 +8,7 @@
 #include "instance.h"
 #include "system.h"
 #include "text.h"
+#include "version.h"
 
 PluginInstance* theInstance = NULL;
 bool inSlit = false;
@@ -16,7 +17,6 @@ HWND slitWnd = NULL;
 const UINT registeredMessages[] = {HM_RECONFIGURE, HM_BROADCAST, HM_SETLABEL, 0};
 
 static const char CLASS_NAME[] = "Vistrel";
-static const char APP_TITLE[] = "Vistrel 1.02";
 
 PluginInstance::PluginInstance(HINSTANCE module)
 {
@@ -90,14 +90,14 @@ bool PluginInstance::startUp()
     windowClass.hInstance = hInstance;
     windowClass.lpszClassName = CLASS_NAME;
     if (!RegisterClassA(&windowClass)) {
-        showStartError(hostWnd, "Error registering window class", APP_TITLE);
+        showStartError(hostWnd, "Error registering window class", VISTREL_TITLE);
         return false;
     }
 
     hwnd = CreateWindowExA(WS_EX_TOOLWINDOW, CLASS_NAME, NULL, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                            x, y, width, START_HEIGHT, NULL, NULL, hInstance, NULL);
     if (hwnd == NULL) {
-        showStartError(NULL, "Error creating window", APP_TITLE);
+        showStartError(NULL, "Error creating window", VISTREL_TITLE);
         UnregisterClassA(CLASS_NAME, hInstance);
         return false;
     }
@@ -207,14 +207,14 @@ extern "C" void endPlugin(void)
 extern "C" const char* pluginInfo(int what)
 {
     switch (what) {
-    case 1: return "Vistrel";
-    case 2: return "1.02";
-    case 3: return "The Vistrel developers";
+    case 1: return VISTREL_NAME;
+    case 2: return VISTREL_VERSION;
+    case 3: return VISTREL_AUTHORS;
     case 4: return "2004-01-17";
     case 5: return "https://vistrel.example.org/";
     case 6: return "developers@vistrel.example.org";
     case 7: return commandList();
-    default: return APP_TITLE;
+    default: return VISTREL_TITLE;
     }
 }
 

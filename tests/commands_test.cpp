@@ -6,6 +6,7 @@
 
 #include "iat_patch.h"
 #include "plugin_fixture.h"
+#include "version.h"
 
 namespace {
 
@@ -611,7 +612,7 @@ TEST_F(Commands, AboutShowsTheVersionInABoxOwnedByTheHost)
     std::vector<MessageBoxWatcher::Box> boxes = watcher.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "About Vistrel");
-    EXPECT_EQ(boxes[0].text, "Vistrel 1.02");
+    EXPECT_EQ(boxes[0].text, VISTREL_TITLE);
     EXPECT_EQ(boxes[0].owner, host::mainWindow());
     ASSERT_EQ(messageBoxTypes.size(), 1u);
     EXPECT_EQ(messageBoxTypes[0], static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
