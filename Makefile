@@ -4,12 +4,16 @@
 #               shipped 32-bit libraries under the 32-bit Wine (make test-x64, make test-x86)
 #   make dist   build dist/ only
 #   make bench  build and run the benchmark
+#   make release         pack dist/Vistrel-<version>.zip and check it
+#   make reproducible    build the release in two fresh clones and compare them byte for byte
 JOBS ?= 2
 # The i686 build of the tests, the stand-in host and the benchmark; its own plug-in builds stay
 # inside it, so the tests load the shipped dist/x86 libraries, not a rebuild.
 X86_TESTS := build/x86-tests
+CONFIGURE_X86 := cmake -S . -B build/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
+CONFIGURE_X64 := cmake -S . -B build/x64 -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all setup dist demo test test-x64 test-x86 x86-tests bench clean
+.PHONY: all setup dist demo test test-x64 test-x86 x86-tests bench release reproducible clean
 
 all: demo
 
@@ -17,9 +21,9 @@ setup:
 	@tools/setup.sh
 
 dist: setup
-	cmake -S . -B build/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
+	$(CONFIGURE_X86)
 	cmake --build build/x86 -j$(JOBS)
-	cmake -S . -B build/x64 -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
+	$(CONFIGURE_X64)
 	cmake --build build/x64 -j$(JOBS)
 
 x86-tests: dist
@@ -47,6 +51,18 @@ test-x86: x86-tests
 
 bench: x86-tests
 	tools/bench
+
+# The release needs the three libraries alone, not the tests built beside the x64 one.
+release: setup
+	$(CONFIGURE_X86)
+	cmake --build build/x86 -j$(JOBS) --target vistrel vistrel_standalone
+	$(CONFIGURE_X64)
+	cmake --build build/x64 -j$(JOBS) --target vistrel
+	tools/release
+	tools/check-dist --release
+
+reproducible: setup
+	JOBS=$(JOBS) tools/reproducible
 
 clean:
 	rm -rf build dist out
