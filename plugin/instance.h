@@ -32,6 +32,13 @@ public:
     LRESULT onPaint();
     LRESULT onReconfigure();
 
+    // Scale: the font, the height and the least width at the window's DPI.
+    int readDpi() const;
+    void scaleTo(int newDpi);
+    // Once the window exists it may have a DPI of its own, where the screen's was read before.
+    void followWindowDpi();
+    LRESULT onDpiChanged(WPARAM newDpis, const RECT* suggested);
+
     // Settings file.
     void locateSettings();
     void readSettings();
