@@ -460,6 +460,21 @@ TEST_F(DpiChange, TheWindowTakesTheNewScaleAndTheSuggestedPosition)
     }
 }
 
+TEST_F(DpiChange, InTheSlitTheWindowTakesTheNewSizeAndTheSlitLaysItOutAgain)
+{
+    writeSettings("vistrel.inSlit: true\nvistrel.autoResize: true\n");
+    ASSERT_EQ(beginEx(host::slitWindow()), 0);
+    host::sendSetLabel(std::string(30, 'x').c_str());
+    host::clearCalls();
+    RECT suggested = {500, 400, 725, 424};
+    SendMessageA(window(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(host::callsNamed("HM_SLITUPDATE").size(), 1u);
+    RECT r = windowRect();
+    EXPECT_EQ(r.right - r.left, 240);
+    EXPECT_EQ(r.bottom - r.top, 22);
+    EXPECT_NE(r.left, suggested.left) << "the slit places the window, not the suggestion";
+}
+
 // Snapping with monitors laid out by answering the plug-in's look-ups. The primary is the real
 // screen, whose edges the host's own snapping knows.
 class MonitorSnapping : public PluginFixture {
