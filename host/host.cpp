@@ -166,6 +166,23 @@ void unregisterClasses(HINSTANCE module)
 
 }  // namespace
 
+bool declareDpiAware()
+{
+    // Looked up: the host also runs on systems older than either function.
+    typedef BOOL(WINAPI * SetContextFn)(HANDLE);
+    typedef BOOL(WINAPI * SetAwareFn)(void);
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    if (user32 == nullptr) return false;
+    auto setContext = reinterpret_cast<SetContextFn>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+    // Per monitor, version 2, then version 1 (Windows 10 1607 and 1703 tell them apart).
+    for (INT_PTR context : {-4, -3}) {
+        if (setContext != nullptr && setContext(reinterpret_cast<HANDLE>(context))) return true;
+    }
+    auto setAware = reinterpret_cast<SetAwareFn>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")));
+    return setAware != nullptr && setAware();
+}
+
 bool start()
 {
     State& s = state();

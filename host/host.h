@@ -11,6 +11,11 @@
 
 namespace host {
 
+// Declares the process DPI-aware, as a host that draws at the screen's scale does before it makes
+// any window: per monitor where the system offers it, else for the system's DPI. False when the
+// system refused both (an older system, or the awareness was already settled).
+bool declareDpiAware();
+
 // Creates the host main window (the one GetDKWnd returns) and the slit window. Idempotent.
 bool start();
 // Destroys both windows and forgets registrations, menus and recorded calls.

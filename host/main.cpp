@@ -20,6 +20,7 @@ const char DEFAULT_STYLE[] = "dusk";
 
 struct Options {
     bool slit = false;
+    bool dpiAware = false;
     std::string style;
     std::string demoDir;
     std::string windowFile;
@@ -29,8 +30,9 @@ struct Options {
 std::string windowFile;
 
 const char USAGE[] =
-    "usage: Duskwell.exe [--slit] [--style FILE] [--demo OUTDIR] [--quit-after SECONDS]\n"
-    "                    [--window-file FILE] PLUGIN.dll\n";
+    "usage: Duskwell.exe [--slit] [--dpi-aware] [--style FILE] [--demo OUTDIR] [--quit-after SECONDS]\n"
+    "                    [--window-file FILE] PLUGIN.dll\n"
+    "  --dpi-aware  run as a host that draws at the screen's scale, not one the system scales\n";
 
 bool parseOptions(int argc, char** argv, Options& options)
 {
@@ -38,6 +40,7 @@ bool parseOptions(int argc, char** argv, Options& options)
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
         if (arg == "--slit") options.slit = true;
+        else if (arg == "--dpi-aware") options.dpiAware = true;
         else if (arg == "--style" && hasValue) options.style = argv[++i];
         else if (arg == "--demo" && hasValue) options.demoDir = argv[++i];
         else if (arg == "--window-file" && hasValue) options.windowFile = argv[++i];
@@ -150,6 +153,8 @@ int main(int argc, char** argv)
         std::fputs(USAGE, stderr);
         return 2;
     }
+    // Before any window: the awareness is the process's, settled before it draws.
+    if (options.dpiAware && !host::declareDpiAware()) std::fprintf(stderr, "Duskwell: the system refused DPI awareness\n");
     if (!host::start()) {
         std::fprintf(stderr, "Duskwell: cannot create the host windows: %s\n", describeError(GetLastError()).c_str());
         return 1;

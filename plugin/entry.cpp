@@ -16,6 +16,11 @@ HWND slitWnd = NULL;
 
 const UINT registeredMessages[] = {HM_RECONFIGURE, HM_BROADCAST, HM_SETLABEL, 0};
 
+// Sent by systems with per-monitor DPI (Windows 8.1 and later) to hosts aware of it.
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 static const char CLASS_NAME[] = "Vistrel";
 
 PluginInstance::PluginInstance(HINSTANCE module)
@@ -101,6 +106,7 @@ bool PluginInstance::startUp()
         UnregisterClassA(CLASS_NAME, hInstance);
         return false;
     }
+    followWindowDpi();
 
     if (inSlit && slitWnd != NULL) {
         SendMessageA(slitWnd, HM_SLITADD, 0, reinterpret_cast<LPARAM>(hwnd));
@@ -248,6 +254,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_LBUTTONUP:        return 0;
     case WM_RBUTTONDOWN:      return 0;
     case WM_RBUTTONUP:        return instance->onRightButtonUp();
+    case WM_DPICHANGED:       return instance->onDpiChanged(wParam, reinterpret_cast<const RECT*>(lParam));
     case HM_RECONFIGURE:      return instance->onReconfigure();
     case HM_SETLABEL:         return instance->onSetLabel(reinterpret_cast<const char*>(lParam));
     case HM_BROADCAST:        return instance->onBroadcast(reinterpret_cast<const char*>(lParam));

@@ -17,6 +17,7 @@ const DWORD LOOK_PERIOD_MS = 1000;   // the tick looks beyond the title at most 
 const int MIN_WIDTH = 100;
 const int MAX_WIDTH = 32767;  // the system makes no wider window
 const int START_HEIGHT = 8;   // the window's height until its first resize
+const int SNAP_DISTANCE = 10; // an edge this close to a screen's edge lands flush against it
 
 class PluginInstance {
 public:
@@ -32,12 +33,22 @@ public:
     LRESULT onPaint();
     LRESULT onReconfigure();
 
+    // Scale: the font, the height and the least width at the window's DPI.
+    int readDpi() const;
+    void scaleTo(int newDpi);
+    // Once the window exists it may have a DPI of its own, where the screen's was read before.
+    void followWindowDpi();
+    LRESULT onDpiChanged(WPARAM newDpis, const RECT* suggested);
+
     // Settings file.
     void locateSettings();
     void readSettings();
     void writeSettings();
     // Moves x and y back onto the primary screen when a window of this size there shows on no monitor.
     void keepOnAMonitor(int windowWidth, int windowHeight);
+    // The host's snapping knows the primary screen only: on another monitor the proposed position
+    // also snaps to that monitor's edges.
+    void snapToMonitorEdges(WINDOWPOS* windowPos) const;
 
     // Edits of the settings file: taken before any write of the plug-in's own, and by themselves
     // once a saved file holds still.

@@ -64,7 +64,10 @@ void PluginInstance::endDrag()
 LRESULT PluginInstance::onPosChanging(WINDOWPOS* windowPos)
 {
     // Settings place the window where they say, as start-up does; snapping is for moves.
-    if (snapWindow && IsWindowVisible(hwnd) && !applyingSettings) SnapWindowToEdge(windowPos, 10, true);
+    if (snapWindow && IsWindowVisible(hwnd) && !applyingSettings) {
+        SnapWindowToEdge(windowPos, SNAP_DISTANCE, true);
+        snapToMonitorEdges(windowPos);
+    }
     return 0;
 }
 

@@ -19,14 +19,6 @@ static int recordInt(const unsigned char* record, int offset)
     return value;
 }
 
-// The style's widths may be any number: keep the height arithmetic inside int.
-static int clampToInt(long long value)
-{
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
-
 void PluginInstance::readStyle()
 {
     copyText(styleFile, stylePath(NULL));
@@ -47,8 +39,6 @@ void PluginInstance::readStyle()
     copyText(fontName, ReadString(styleFile, "toolbar.font:", ""));
     if (sameTextIgnoringCase(fontName, "")) copyText(fontName, ReadString(styleFile, "*font:", "Tahoma"));
 
-    fontHeight = 12;
-
     char labelColorKey[TEXT_SIZE];
     copyText(labelColorKey, ReadString(styleFile, "toolbar.label.textColor:", "doesntexist"));
     if (sameText(labelColorKey, "doesntexist")) {
@@ -57,8 +47,8 @@ void PluginInstance::readStyle()
         textColor = ReadColor(styleFile, "toolbar.button.picColor:", "#FFFFFF");
     }
 
-    width = MIN_WIDTH;
-    height = clampToInt(fontHeight + 2LL * (static_cast<long long>(bevelWidth) + borderWidth));
+    // The font height and the natural size, at the window's DPI (the screen's before it exists).
+    scaleTo(readDpi());
 }
 
 LRESULT PluginInstance::onReconfigure()

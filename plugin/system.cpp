@@ -17,6 +17,7 @@ static const char* functionName(SystemFunction function)
     case UNHOOK_WIN_EVENT:              return "UnhookWinEvent";
     case INTERNAL_GET_WINDOW_TEXT:      return "InternalGetWindowText";
     case GET_SHELL_WINDOW:              return "GetShellWindow";
+    case GET_DPI_FOR_WINDOW:            return "GetDpiForWindow";
     default:                            return NULL;
     }
 }

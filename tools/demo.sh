@@ -1,6 +1,7 @@
 #!/bin/bash
 # Runs the plug-in inside the stand-in host on a virtual display and saves screenshots in out/:
-# a floating run, a run in the slit, and a right click that opens the context menu.
+# a floating run, a run in the slit, the floating run again in a DPI-aware host at 150 %, and a
+# right click that opens the context menu.
 #   tools/demo.sh            (dist/x64 must be built)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -66,6 +67,22 @@ prepare float false
 run_demo float ""
 prepare slit true
 run_demo slit "slit-" --slit
+
+# The same run in a DPI-aware host with the display at 150 % (144 DPI). Wine reads the DPI once, as
+# a process starts: it is set before the host starts and put back (to the default) once it ends.
+set_dpi() {  # set_dpi DPI, or no DPI for the default
+  if [ -n "${1:-}" ]; then
+    "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f
+  else
+    "$wine_run" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f
+  fi >>"$work/dpi.log" 2>&1 </dev/null
+}
+prepare scaled false
+set_dpi 144
+scaled_status=0
+run_demo scaled "scaled-" --dpi-aware || scaled_status=$?
+set_dpi
+[ "$scaled_status" -eq 0 ] || exit "$scaled_status"
 
 # Right-click the window once the host has told where it is, and photograph the open menu.
 prepare menu false

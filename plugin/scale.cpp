@@ -1,0 +1,81 @@
+// The label at the screen's scale: the font, the height and the least width follow the DPI the
+// system gives the window. Read with the style and when the window moves to a monitor of another
+// scale, never on the tick.
+#include <limits.h>
+
+#include "instance.h"
+#include "system.h"
+
+typedef UINT(WINAPI* GetDpiForWindowFn)(HWND);
+
+const int BASE_FONT_HEIGHT = 12;   // at 96 DPI
+
+// The style's widths may be any number: keep the height arithmetic inside int.
+static int clampToInt(long long value)
+{
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// The window's DPI where the system tells it per window (a host that is not DPI-aware gets 96
+// there); before the window exists, and on older systems, the screen's.
+int PluginInstance::readDpi() const
+{
+    GetDpiForWindowFn getDpiForWindow = systemFunctionAs<GetDpiForWindowFn>(GET_DPI_FOR_WINDOW);
+    if (hwnd != NULL && getDpiForWindow != NULL) {
+        int windowDpi = static_cast<int>(getDpiForWindow(hwnd));
+        if (windowDpi > 0) return windowDpi;
+    }
+    int screenDpi = 0;
+    HDC screen = GetDC(NULL);
+    if (screen != NULL) {
+        screenDpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(NULL, screen);
+    }
+    return screenDpi > 0 ? screenDpi : 96;
+}
+
+void PluginInstance::scaleTo(int newDpi)
+{
+    dpi = newDpi;
+    fontHeight = scaled(BASE_FONT_HEIGHT);
+    width = leastWidth();
+    height = clampToInt(fontHeight + 2LL * (static_cast<long long>(bevelWidth) + borderWidth));
+}
+
+void PluginInstance::followWindowDpi()
+{
+    int windowDpi = readDpi();
+    if (windowDpi == dpi) return;
+    scaleTo(windowDpi);
+    SetWindowPos(hwnd, NULL, 0, 0, width, START_HEIGHT, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT PluginInstance::onDpiChanged(WPARAM newDpis, const RECT* suggested)
+{
+    // Both halves carry the same DPI; the vertical one, as the screen's LOGPIXELSY.
+    int newDpi = HIWORD(newDpis);
+    if (newDpi <= 0 || suggested == NULL) return 0;
+    scaleTo(newDpi);
+
+    // The system's suggestion scales the old size; the label decides it where auto-resize is on.
+    int newWidth = suggested->right - suggested->left;
+    int newHeight = suggested->bottom - suggested->top;
+    if (autoResize) {
+        int fitted = labelWidth();
+        int limit = widthLimit();
+        if (fitted > limit) fitted = limit;
+        if (fitted > width) width = fitted;
+        newWidth = width;
+        newHeight = height;
+    }
+    if (inSlit) {
+        SetWindowPos(hwnd, NULL, 0, 0, newWidth, newHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageA(slitWnd, HM_SLITUPDATE, 0, 0);
+    } else {
+        SetWindowPos(hwnd, NULL, suggested->left, suggested->top, newWidth, newHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    repaint();
+    return 0;
+}
