@@ -311,8 +311,9 @@ TEST_F(Placement, HitTestAnswersCaptionExactlyWhileCtrlIsDown)
 
 TEST_F(Placement, CtrlDragMovesTheWindowAndSnapsItAPlainDragDoesNot)
 {
-    writeSettings("vistrel.position.x: 300\nvistrel.position.y: 200\nvistrel.snapWindow: true\n"
-                  "vistrel.alwaysOnTop: true\nvistrel.autoResize: false\n");
+    const std::string note = "# dragged: by hand\n";
+    writeSettings(note + "vistrel.position.x: 300\nvistrel.position.y: 200\nvistrel.snapWindow: true\n"
+                         "vistrel.alwaysOnTop: true\nvistrel.autoResize: false\n");
     ASSERT_EQ(begin(), 0);
     RECT r = windowRect();
     ASSERT_EQ(r.left, 300);
@@ -339,6 +340,7 @@ TEST_F(Placement, CtrlDragMovesTheWindowAndSnapsItAPlainDragDoesNot)
     POINT saved = savedPosition(settingsText());
     EXPECT_EQ(saved.x, 0);
     EXPECT_EQ(saved.y, 300);
+    EXPECT_EQ(settingsText().compare(0, note.size(), note), 0) << "the drag's writes keep the user's lines";
 }
 
 TEST_F(Placement, RightClickWithCtrlHeldOpensNoMenu)
