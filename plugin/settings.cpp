@@ -189,7 +189,8 @@ static bool updateLines(const char* text, DWORD length, KeyUpdate* updates, int 
             DWORD keyBegin = at, keyEnd = colon;
             trimBlanks(text, keyBegin, keyEnd);
             for (int k = 0; k < count && match == NULL; ++k) {
-                if (!updates[k].found && sameWord(text + keyBegin, keyEnd - keyBegin, updates[k].key)) match = &updates[k];
+                bool same = sameWord(text + keyBegin, keyEnd - keyBegin, updates[k].key);
+                if (same && !updates[k].found) match = &updates[k];
             }
         }
         bool kept = true;
@@ -214,10 +215,11 @@ static bool updateLines(const char* text, DWORD length, KeyUpdate* updates, int 
     DWORD firstFeed = 0;
     while (firstFeed < length && text[firstFeed] != '\n') ++firstFeed;
     if (firstFeed < length && firstFeed > 0 && text[firstFeed - 1] == '\r') ending = "\r\n";
-    if (length > 0 && text[length - 1] != '\n' && !appendBytes(out, size, outLength, ending, strlen(ending))) return false;
+    bool lastEnds = length == 0 || text[length - 1] == '\n';
+    if (!lastEnds && !appendBytes(out, size, outLength, ending, strlen(ending))) return false;
     for (int k = 0; k < count; ++k) {
-        if (!updates[k].found && !putLine(out, size, outLength, updates[k], length == 0 ? updates[k].createdEnding : ending))
-            return false;
+        const char* keyEnding = length == 0 ? updates[k].createdEnding : ending;
+        if (!updates[k].found && !putLine(out, size, outLength, updates[k], keyEnding)) return false;
     }
     return true;
 }
@@ -247,7 +249,9 @@ static bool readWholeFile(const char* path, char*& bytes, DWORD& length, bool& e
     bytes = fits ? static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, capacity)) : NULL;
     bool whole = bytes != NULL;
     DWORD got = 0;
-    while (whole && length < capacity && (whole = ReadFile(file, bytes + length, capacity - length, &got, NULL) != FALSE) && got > 0) {
+    while (whole && length < capacity) {
+        whole = ReadFile(file, bytes + length, capacity - length, &got, NULL) != FALSE;
+        if (!whole || got == 0) break;
         length += got;
     }
     CloseHandle(file);
