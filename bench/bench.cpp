@@ -98,9 +98,8 @@ LRESULT CALLBACK titleSourceProc(HWND w, UINT message, WPARAM wParam, LPARAM lPa
 
 // The bare floor: a plain window doing the plug-in's work with nothing around it. Its tick reads
 // the foreground title as Unicode, as the plug-in does on an NT-family system, and compares it
-// with the last one; on a change it copies the title, resizes when asked to, then reads the
-// settings file it is about to replace and writes one of the same twelve lines beside it, renamed
-// over it, and invalidates; its paint draws the same gradient, text and copy. With looks on, its
+// with the last one; on a change it copies the title, resizes when asked to, then updates the
+// twelve lines of its settings file in place as the plug-in does, and invalidates; its paint draws the same gradient, text and copy. With looks on, its
 // tick also looks once a second whether the foreground window is full screen and at the change
 // notification of the settings folder (floorLook below).
 struct Floor {
@@ -110,29 +109,11 @@ struct Floor {
     bool looks = true;
     HANDLE watch = INVALID_HANDLE_VALUE;
     DWORD lastLook = 0;
-    unsigned readSum = 0;   // what the read of the file came to, so that it is not left out
     std::string settingsPath;
     unsigned char item[STYLE_RECORD_SIZE] = {};
     int width = 100, height = 16;
 };
 Floor floorState;
-
-void writeFloorSettings()
-{
-    char text[4096];
-    int length = std::snprintf(text, sizeof text,
-                               "vistrel.position.x: %d\nvistrel.position.y: %d\nvistrel.alwaysOnTop: true\n"
-                               "vistrel.snapWindow: true\nvistrel.pluginToggle: true\nvistrel.transparency: false\r\n"
-                               "vistrel.transparency.alpha: 200\r\nvistrel.inSlit: false\r\nvistrel.autoResize: true\r\n"
-                               "vistrel.timerInterval: 5\nvistrel.width: %d\r\nvistrel.height: %d\r\n",
-                               400, 300, floorState.width, floorState.height);
-    HANDLE file = CreateFileA(floorState.settingsPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
-    CloseHandle(file);
-}
 
 // One change's work, bare: the foreground's title read and compared and, when it changed, the new
 // width, the resize with its settings rewrite, and the invalidation that brings one paint.
@@ -155,32 +136,76 @@ void floorFollow(HWND w, bool resize, void (*rewriteSettings)())
     }
 }
 
-// The settings file written beside the old one and renamed over it, as the plug-in writes it.
-void replaceFloorSettings()
-{
-    std::string target = floorState.settingsPath;
-    floorState.settingsPath = target + ".new";
-    writeFloorSettings();
-    floorState.settingsPath = target;
-    MoveFileExA((target + ".new").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
-}
-
-// Before a rewrite the plug-in reads the file, to take an edit the user saved into it; so does the floor.
+// The plug-in's file work, bare: the whole file read, the first line of each of the twelve keys
+// given its value in place and every other line kept, missing keys appended, and, when a byte
+// changed, the result written beside the old file and renamed over it.
 void rewriteFloorSettings()
 {
+    std::string text;
     HANDLE file = CreateFileA(floorState.settingsPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-        char chunk[512];
+        text.resize(GetFileSize(file, nullptr));
         DWORD got = 0;
-        unsigned sum = 0;
-        while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-            for (DWORD i = 0; i < got; ++i) sum = sum * 31 + static_cast<unsigned char>(chunk[i]);
-        }
+        if (!text.empty() && !ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &got, nullptr)) got = 0;
+        text.resize(got);
         CloseHandle(file);
-        floorState.readSum = sum;
     }
-    replaceFloorSettings();
+    const std::pair<const char*, int> keys[] = {
+        {"vistrel.position.x", 400}, {"vistrel.position.y", 300}, {"vistrel.alwaysOnTop", 1},
+        {"vistrel.snapWindow", 1},   {"vistrel.pluginToggle", 1}, {"vistrel.transparency", 0},
+        {"vistrel.transparency.alpha", 200}, {"vistrel.inSlit", 0}, {"vistrel.autoResize", 1},
+        {"vistrel.timerInterval", 5}, {"vistrel.width", floorState.width}, {"vistrel.height", floorState.height},
+    };
+    const size_t KEYS = sizeof keys / sizeof keys[0];
+    bool found[KEYS] = {};
+    auto line = [&](size_t k) {
+        std::string value = k == 2 || k == 3 || k == 4 || k == 5 || k == 7 || k == 8
+                                ? (keys[k].second ? "true" : "false") : std::to_string(keys[k].second);
+        return std::string(keys[k].first) + ": " + value;
+    };
+    std::string out;
+    out.reserve(text.size() + 1024);
+    for (size_t at = 0; at < text.size();) {
+        size_t next = text.find('\n', at);
+        next = next == std::string::npos ? text.size() : next + 1;
+        size_t end = next > at && text[next - 1] == '\n' ? next - 1 : next;
+        if (end > at && text[end - 1] == '\r') --end;
+        const char* colon = static_cast<const char*>(memchr(text.data() + at, ':', end - at));
+        size_t match = KEYS;
+        if (colon != nullptr) {
+            size_t keyBegin = at, keyEnd = static_cast<size_t>(colon - text.data());
+            while (keyBegin < keyEnd && (text[keyBegin] == ' ' || text[keyBegin] == '\t')) ++keyBegin;
+            while (keyEnd > keyBegin && (text[keyEnd - 1] == ' ' || text[keyEnd - 1] == '\t')) --keyEnd;
+            for (size_t k = 0; k < KEYS && match == KEYS; ++k) {
+                if (!found[k] && strlen(keys[k].first) == keyEnd - keyBegin &&
+                    _strnicmp(text.data() + keyBegin, keys[k].first, keyEnd - keyBegin) == 0) {
+                    match = k;
+                }
+            }
+        }
+        if (match == KEYS) {
+            out.append(text, at, next - at);
+        } else {
+            found[match] = true;
+            out += line(match);
+            out.append(text, end, next - end);
+        }
+        at = next;
+    }
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    for (size_t k = 0; k < KEYS; ++k) {
+        if (!found[k]) out += line(k) + "\n";
+    }
+    if (out == text) return;
+    std::string temporary = floorState.settingsPath + ".new";
+    file = CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
+    CloseHandle(file);
+    MoveFileExA(temporary.c_str(), floorState.settingsPath.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 // Whether the foreground window is full screen, bare, with the plug-in's tests in its order. The
@@ -802,6 +827,13 @@ int main(int argc, char** argv)
                  "Quarterly report - draft B.docx", "<= 1.15");
     changedTicks("Changed tick + paint, auto-resize, new width *", "Quarterly report - draft A.docx",
                  "Quarterly report - final version B.docx", "<= 1.15");
+    // Both files get 20 KB of the user's comments; the plug-in takes its file's edit in the warm-up.
+    std::string comments;
+    while (comments.size() < 20 * 1024) comments += "# a note of the user's, kept by every write: " + std::string(30, 'n') + "\n";
+    writeFile(plugin.work + "vistrel.rc", comments + readFile(plugin.work + "vistrel.rc"));
+    writeFile(floorState.settingsPath, comments + readFile(floorState.settingsPath));
+    changedTicks("  the same, settings file with 20 KB of comments *", "Quarterly report - draft A.docx",
+                 "Quarterly report - final version B.docx", "<= 1.15");
 
     EventBench events = {module, beginPlugin, endPlugin, source, FloorHooks(), true};
     eventFloorWindow = createWindow("VistrelBenchEventFloor", eventFloorProc, "", WS_EX_TOOLWINDOW, WS_POPUP, 100, 16);
@@ -862,9 +894,10 @@ int main(int argc, char** argv)
         }
     }
     std::printf("\n* Both sides resize their window, which the host snaps as it must for the plug-in's, and\n"
-                "  rewrite a settings file of twelve lines on every change: each reads the file first, to\n"
-                "  take an edit saved into it, then writes a new file beside it and renames it over the old\n"
-                "  one, so that a failed write never leaves a cut file.\n");
+                "  update a settings file on every change: each reads the whole file, to take an edit saved\n"
+                "  into it, updates its twelve lines in place keeping every other line, then writes a new\n"
+                "  file beside it and renames it over the old one, so that a failed write never leaves a cut\n"
+                "  file.\n");
 
     stopWatchingFloorFolder();
     DeleteFileA(floorState.settingsPath.c_str());

@@ -197,7 +197,7 @@ void PluginInstance::setTranslucent(bool translucent)
 
 // After the settings were read: the slit, the position, the topmost place and the translucency
 // follow what was read, so that the window, the menu and the file agree. Width and height wait for
-// the next resize. Position changes on the way save the file whole, without looking for edits:
+// the next resize. Position changes on the way save the file, without looking for edits:
 // what was just read is the newest there is.
 void PluginInstance::applySettings(bool wasInSlit)
 {

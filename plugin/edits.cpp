@@ -54,6 +54,11 @@ bool PluginInstance::isKnownSettings(DWORD length, unsigned long long hash) cons
     return settingsKnown && length == knownLength && hash == knownHash;
 }
 
+bool PluginInstance::isKnownSettings(const char* text, DWORD length) const
+{
+    return isKnownSettings(length, hashBytes(HASH_START, text, length));
+}
+
 // A time stamp alone cannot tell: FAT keeps times to 2 s, and an edit may keep the size. A file
 // that cannot be read holds nothing to take.
 bool PluginInstance::settingsEdited()

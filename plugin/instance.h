@@ -43,7 +43,9 @@ public:
     // Settings file.
     void locateSettings();
     void readSettings();
-    void writeSettings();
+    // Updates the plug-in's lines of the file to the running values, keeping every other byte. With
+    // takeEdits an edit not yet read is taken first, keeping keepPosition when one is given.
+    void writeSettings(bool takeEdits = false, const POINT* keepPosition = NULL);
     // Moves x and y back onto the primary screen when a window of this size there shows on no monitor.
     void keepOnAMonitor(int windowWidth, int windowHeight);
     // The host's snapping knows the primary screen only: on another monitor the proposed position
@@ -54,6 +56,7 @@ public:
     // once a saved file holds still.
     bool settingsEdited();
     bool isKnownSettings(DWORD length, unsigned long long hash) const;
+    bool isKnownSettings(const char* text, DWORD length) const;
     bool takeUnreadEdit();
     void takeSettings(const POINT* keepPosition);
     void reloadSettings();

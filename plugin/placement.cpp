@@ -76,12 +76,9 @@ LRESULT PluginInstance::onPosChanged(const WINDOWPOS* windowPos)
     bool moved = windowPos->x != x || windowPos->y != y;
     x = windowPos->x;
     y = windowPos->y;
-    // An edit of the file not yet read is taken before the rewrite. A move is newer than the edit
+    // An edit of the file not yet read is taken before the write. A move is newer than the edit
     // and keeps its place; a resize, re-order, show or hide takes the edit's.
-    if (!applyingSettings && settingsEdited()) {
-        POINT now = {x, y};
-        takeSettings(moved ? &now : NULL);
-    }
-    writeSettings();
+    POINT now = {x, y};
+    writeSettings(true, moved ? &now : NULL);
     return 0;
 }

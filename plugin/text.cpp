@@ -42,6 +42,14 @@ size_t appendInt(char* dst, size_t dstSize, int value)
     return appendText(dst, dstSize, p);
 }
 
+bool appendBytes(char* dst, size_t dstSize, size_t& dstLength, const char* src, size_t srcLength)
+{
+    if (dst == NULL || dstLength > dstSize || srcLength > dstSize - dstLength) return false;
+    if (srcLength != 0) memcpy(dst + dstLength, src, srcLength);
+    dstLength += srcLength;
+    return true;
+}
+
 static bool isHighSurrogate(wchar_t c)
 {
     return c >= 0xD800 && c <= 0xDBFF;

@@ -10,6 +10,9 @@ size_t copyText(char* dst, size_t dstSize, const char* src);
 size_t appendText(char* dst, size_t dstSize, const char* src);
 // Appends a signed decimal number; returns the new length.
 size_t appendInt(char* dst, size_t dstSize, int value);
+// Appends srcLength bytes, NUL bytes among them, after the first dstLength bytes of a byte buffer
+// of dstSize, which is not terminated. False, with nothing appended, when they do not all fit.
+bool appendBytes(char* dst, size_t dstSize, size_t& dstLength, const char* src, size_t srcLength);
 
 // The same for UTF-16 text: cut to dstSize - 1 code units, one fewer where the cut would keep only
 // the first half of a surrogate pair. Returns the number of code units copied.

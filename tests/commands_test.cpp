@@ -462,7 +462,7 @@ TEST_F(Commands, EachRightClickReplacesTheMenuAndNothingOutlivesTheStyleChangeOr
     EXPECT_EQ(host::liveMenus(), 0);
 }
 
-TEST_F(Commands, SaveSettingsRewritesTheFileAndShowsItsNoticeAtTheNextPaint)
+TEST_F(Commands, SaveSettingsSavesTheRunningValuesKeepingOtherLinesAndShowsItsNoticeAtTheNextPaint)
 {
     for (bool autoResize : {true, false}) {
         SCOPED_TRACE(autoResize ? "auto-resize on" : "auto-resize off");
@@ -472,14 +472,16 @@ TEST_F(Commands, SaveSettingsRewritesTheFileAndShowsItsNoticeAtTheNextPaint)
         host::sendSetLabel(std::string(40, 'w').c_str());
         RECT before = windowRect();
         ASSERT_EQ(before.right - before.left, autoResize ? 200 : 100);
-        ASSERT_TRUE(writeFile(settingsPath(), "# edited by hand\nvistrel.position.x: 7\n"));
+        ASSERT_TRUE(writeFile(settingsPath(), "# edited by hand\nvistrel.position.x: 7\n; why: because\n"));
         paintPending();
 
         host::broadcast("@VistrelInternal SaveSettings");
-        std::map<std::string, std::string> saved = settingsValues(settingsText());
-        EXPECT_EQ(saved.size(), 12u);
-        EXPECT_EQ(saved["vistrel.position.x:"], "40");
-        EXPECT_EQ(settingsText().find('#'), std::string::npos);
+        const std::string text = settingsText();
+        std::map<std::string, std::string> saved = settingsValues(text);
+        EXPECT_EQ(saved.size(), 13u) << "the twelve keys and the comment that has a colon";
+        const std::string kept = "# edited by hand\nvistrel.position.x: 40\n; why: because\nvistrel.position.y: 60\n";
+        EXPECT_EQ(text.compare(0, kept.size(), kept), 0) << text;
+        EXPECT_EQ(saved["vistrel.autoResize:"], autoResize ? "true" : "false");
         RECT after = windowRect();
         if (autoResize) {
             // The short notice shrinks the window to its least width, and that repaints it.

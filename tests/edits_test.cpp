@@ -198,7 +198,7 @@ TEST_F(SettingsEdits, AWindowChangeRightAfterAnEditTakesTheEditBeforeItWrites)
         EXPECT_EQ(values["vistrel.snapWindow:"], "false");
         EXPECT_EQ(values["vistrel.position.x:"], std::to_string(expected.x));
         EXPECT_EQ(values["vistrel.position.y:"], std::to_string(expected.y));
-        EXPECT_EQ(values.size(), 12u) << "then written whole, in the plug-in's form";
+        EXPECT_EQ(values.size(), 12u) << "every key saved";
         end();
     }
 }

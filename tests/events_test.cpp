@@ -177,7 +177,7 @@ TEST_F(WindowEvents, ForegroundAndTitleChangesAreShownWithNoTick)
     const int width = static_cast<int>(renamed.size()) * 5;
     EXPECT_EQ(windowWidth(window()), width);
     EXPECT_EQ(drawTextCalls.size(), draws + 1) << "one paint for one change";
-    EXPECT_NE(settingsText().find("vistrel.width: " + std::to_string(width) + "\r\n"), std::string::npos)
+    EXPECT_EQ(settingsValues(settingsText())["vistrel.width:"], std::to_string(width))
         << settingsText();
 
     // Back to the first window, whose title is the same as before: shown again, also at once.

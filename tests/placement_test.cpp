@@ -51,6 +51,13 @@ std::string floatingFile(int x, int y)
            "vistrel.height: 16\r\n";
 }
 
+FILETIME lastWriteTime(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
 void moveTo(HWND w, int x, int y)
 {
     SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -116,12 +123,13 @@ LRESULT CALLBACK recordDelivery(int code, WPARAM wParam, LPARAM lParam)
 
 using Placement = PluginFixture;
 
-TEST_F(Placement, EveryPositionChangeRewritesTheWholeFileWithTheCurrentPosition)
+TEST_F(Placement, EveryPositionChangeSavesTheCurrentPositionKeepingOtherLines)
 {
     writeSettings(FLOATING_SETTINGS);
     ASSERT_EQ(begin(), 0);
     HWND w = window();
-    EXPECT_EQ(settingsText(), floatingFile(300, 200)) << "the first show at start-up";
+    EXPECT_EQ(settingsText(), std::string(FLOATING_SETTINGS) + "vistrel.width: 100\nvistrel.height: 16\n")
+        << "the first show at start-up adds the keys the file lacked";
 
     struct Change {
         const char* name;
@@ -138,13 +146,19 @@ TEST_F(Placement, EveryPositionChangeRewritesTheWholeFileWithTheCurrentPosition)
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
-        // Foreign lines around the running values: the edit is taken first, and the rewrite drops them.
+        // Other lines around the running values: the edit is taken first, and the write keeps them.
+        // The size saved is the style's, so only a new position changes the file.
         RECT before = windowRect();
         ASSERT_TRUE(writeFile(settingsPath(), "# a note\nforeign.key: 1\n" + floatingFile(before.left, before.top)));
+        FILETIME edited = lastWriteTime(settingsPath());
         change.apply();
         pumpMessages();
         RECT r = windowRect();
-        EXPECT_EQ(settingsText(), floatingFile(r.left, r.top));
+        EXPECT_EQ(settingsText(), "# a note\nforeign.key: 1\n" + floatingFile(r.left, r.top));
+        if (r.left == before.left && r.top == before.top) {
+            FILETIME now = lastWriteTime(settingsPath());
+            EXPECT_EQ(CompareFileTime(&edited, &now), 0) << "nothing changed, nothing written";
+        }
     }
     RECT r = windowRect();
     EXPECT_EQ(r.left, 90);
@@ -297,8 +311,9 @@ TEST_F(Placement, HitTestAnswersCaptionExactlyWhileCtrlIsDown)
 
 TEST_F(Placement, CtrlDragMovesTheWindowAndSnapsItAPlainDragDoesNot)
 {
-    writeSettings("vistrel.position.x: 300\nvistrel.position.y: 200\nvistrel.snapWindow: true\n"
-                  "vistrel.alwaysOnTop: true\nvistrel.autoResize: false\n");
+    const std::string note = "# dragged: by hand\n";
+    writeSettings(note + "vistrel.position.x: 300\nvistrel.position.y: 200\nvistrel.snapWindow: true\n"
+                         "vistrel.alwaysOnTop: true\nvistrel.autoResize: false\n");
     ASSERT_EQ(begin(), 0);
     RECT r = windowRect();
     ASSERT_EQ(r.left, 300);
@@ -325,6 +340,7 @@ TEST_F(Placement, CtrlDragMovesTheWindowAndSnapsItAPlainDragDoesNot)
     POINT saved = savedPosition(settingsText());
     EXPECT_EQ(saved.x, 0);
     EXPECT_EQ(saved.y, 300);
+    EXPECT_EQ(settingsText().compare(0, note.size(), note), 0) << "the drag's writes keep the user's lines";
 }
 
 TEST_F(Placement, RightClickWithCtrlHeldOpensNoMenu)

@@ -22,7 +22,7 @@ namespace {
 // can see whether each object was released, and released successfully.
 struct Tally {
     std::set<void*> gdiObjects;     // DCs, bitmaps and fonts alive
-    std::set<void*> heapBlocks;     // malloc / calloc blocks alive
+    std::set<void*> heapBlocks;     // malloc / calloc / HeapAlloc blocks alive
     int windows = 0;                // created less destroyed
     int classes = 0;                // registered less unregistered
     int failedDeletes = 0;          // DeleteDC / DeleteObject / free of something not alive, or refused
@@ -252,13 +252,13 @@ public:
             {"KERNEL32.dll", "FindFirstChangeNotificationA", reinterpret_cast<void*>(countFindFirstChangeNotificationA)},
             {"KERNEL32.dll", "FindCloseChangeNotification", reinterpret_cast<void*>(countFindCloseChangeNotification)},
         };
+        // The settings file is read into blocks of the process heap in every build.
+        hooks.push_back({"KERNEL32.dll", "HeapAlloc", reinterpret_cast<void*>(countHeapAlloc)});
+        hooks.push_back({"KERNEL32.dll", "HeapFree", reinterpret_cast<void*>(countHeapFree)});
         if (importsFrom(module, "msvcrt.dll")) {
             hooks.push_back({"msvcrt.dll", "malloc", reinterpret_cast<void*>(countMalloc)});
             hooks.push_back({"msvcrt.dll", "calloc", reinterpret_cast<void*>(countCalloc)});
             hooks.push_back({"msvcrt.dll", "free", reinterpret_cast<void*>(countFree)});
-        } else {
-            hooks.push_back({"KERNEL32.dll", "HeapAlloc", reinterpret_cast<void*>(countHeapAlloc)});
-            hooks.push_back({"KERNEL32.dll", "HeapFree", reinterpret_cast<void*>(countHeapFree)});
         }
         for (const Hook& hook : hooks) {
             patches_.emplace_back(new ImportPatch(module, hook.dll, hook.function, hook.replacement));
@@ -395,6 +395,20 @@ bool isWholeSettingsFile(const std::string& text)
         at = end + strlen(line.ending);
     }
     return at == text.size();
+}
+
+// True when every one of the twelve keys starts a line with a sound value, wherever it stands.
+bool hasEverySetting(const std::string& text)
+{
+    for (const SettingsLine& line : SETTINGS_LINES) {
+        std::string start = std::string(line.key) + " ";
+        size_t at = text.compare(0, start.size(), start) == 0 ? 0 : text.find("\n" + start);
+        if (at == std::string::npos) return false;
+        at = text.find(' ', at) + 1;
+        std::string value = text.substr(at, text.find_first_of("\r\n", at) - at);
+        if (line.number ? !isInteger(value) : value != "true" && value != "false") return false;
+    }
+    return true;
 }
 
 std::string settingsValue(const std::string& text, const std::string& key)
@@ -549,7 +563,8 @@ static bool shortRuns()
 TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehind)
 {
     ResourceTally counting(module);
-    writeSettings("vistrel.autoResize: true\nvistrel.position.x: 200\nvistrel.position.y: 150\n");
+    const std::string note = "# kept through the soak: the plug-in's writes leave it be\n";
+    writeSettings(note + "vistrel.autoResize: true\nvistrel.position.x: 200\nvistrel.position.y: 150\n");
     const std::string otherStyle = hostDir + "other.style";
     writeFile(otherStyle, "toolbar: Raised Gradient Diagonal Bevel1\ntoolbar.color: #203040\n"
                           "toolbar.colorTo: #a0b0c0\nbevelWidth: 2\nborderWidth: 1\ntoolbar.font: Arial\n");
@@ -608,7 +623,7 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
             }
             // Now and then the user edits the file: the next write takes the edit first.
             if (i % 500 == 250) {
-                writeFile(settingsPath(), "# moved by hand\nvistrel.autoResize: true\nvistrel.position.x: " +
+                writeFile(settingsPath(), note + "# moved by hand\nvistrel.autoResize: true\nvistrel.position.x: " +
                                               std::to_string(100 + i % 7) + "\nvistrel.position.y: 150\n");
                 ++counts.edits;
             }
@@ -647,6 +662,7 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
     tick();
     EXPECT_EQ(shownLabel(), titles[((ticks - 5) / 5) % TITLES]);
     end();
+    EXPECT_EQ(settingsText().compare(0, note.size() + 16, note + "# moved by hand\n"), 0) << settingsText();
 
     EXPECT_EQ(counts.ticks, ticks);
     EXPECT_EQ(counts.events, ticks / 10);
@@ -737,13 +753,14 @@ TEST_F(ReliabilityFaults, SettingsFileTroubleWhileRunningLeavesItWholeOrUntouche
         } else if (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
             EXPECT_STREQ(fault.name, "replaced by a directory");
         } else {
-            EXPECT_TRUE(isWholeSettingsFile(settingsText())) << settingsText();
+            // Recreated: by the host's one-key write first, then completed by the plug-in.
+            EXPECT_TRUE(hasEverySetting(settingsText())) << settingsText();
         }
 
         fault.undo();
         moveWindowTo(w, x += 20, 260);
         std::string after = settingsText();
-        EXPECT_TRUE(isWholeSettingsFile(after)) << after;
+        EXPECT_TRUE(hasEverySetting(after)) << after;
         EXPECT_EQ(settingsValue(after, "vistrel.position.x:"), std::to_string(x));
     }
 }
@@ -1206,7 +1223,10 @@ TEST_P(ReliabilityRandom, InvariantsHoldAfterEveryStepOfSeededSequences)
     for (unsigned seed : {20040117u, 7u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
-        writeSettings("vistrel.autoResize: true\nvistrel.position.x: 200\nvistrel.position.y: 200\n");
+        // The user's own lines around the plug-in's, in every file the sequence saves.
+        std::string note = "# seed " + std::to_string(seed) + ": by hand\n";
+        const std::string lastNote = "; the end: of the file\n";
+        writeSettings(note + "vistrel.autoResize: true\nvistrel.position.x: 200\nvistrel.position.y: 200\n" + lastNote);
         useStyle(DEFAULT_TEST_STYLE);
         ASSERT_EQ(beginEx(host::slitWindow()), 0);
         bool hidden = false;
@@ -1278,7 +1298,8 @@ TEST_P(ReliabilityRandom, InvariantsHoldAfterEveryStepOfSeededSequences)
                 SendMessageA(w, WM_TIMER, 2 + random() % 100, 0);
                 break;
             case SETTINGS_FILE:
-                writeSettings(randomSettings(random));
+                note = "# step " + std::to_string(step) + ": by hand\n";
+                writeSettings(note + randomSettings(random) + lastNote);
                 host::broadcast(command("ReadSettings").c_str());
                 break;
             case RELOAD:
@@ -1323,6 +1344,9 @@ TEST_P(ReliabilityRandom, InvariantsHoldAfterEveryStepOfSeededSequences)
             }
         }
         end();
+        std::string saved = settingsText();
+        EXPECT_EQ(saved.compare(0, note.size(), note), 0) << saved;
+        EXPECT_NE(saved.find("\n" + lastNote), std::string::npos) << saved;
         ResourceTally::expectAllReleased();
         EXPECT_EQ(host::liveMenus(), 0);
         EXPECT_TRUE(heapsValid());

@@ -2,6 +2,7 @@
 // how saved values come back, whole-file rewrites, and files, directories and writes that fail.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "iat_patch.h"
 #include "plugin_fixture.h"
@@ -28,22 +29,6 @@ std::map<std::string, std::string> valuesOf(const std::string& text)
         at = end + 1;
     }
     return values;
-}
-
-// Each line reduced to its key and its line ending, so files with different values compare by form.
-std::vector<std::string> formOf(const std::string& text)
-{
-    std::vector<std::string> form;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        bool crlf = !line.empty() && line.back() == '\r';
-        form.push_back(line.substr(0, line.find(':')) + (crlf ? " CRLF" : " LF"));
-        at = end + 1;
-    }
-    return form;
 }
 
 std::string positionSettings(int x, int y)
@@ -385,18 +370,130 @@ TEST_F(Settings, UnwritablePluginDirWithNoFileRunsOnDefaultsSilently)
     EXPECT_FALSE(fileExists(hostDir + "vistrelrc"));
 }
 
-TEST_F(Settings, EveryWindowChangeRewritesTheWholeFileDroppingForeignLines)
-{
-    writeSettings("# my notes\r\nvistrel.position.x: 40\nforeign.key: 7\n\nvistrel.position.y: 50\nVISTREL.AUTORESIZE: true\n");
-    ASSERT_EQ(begin(), 0);
-    moveWindow(window(), 120, 130);
+// The twelve keys in the created file's order, with the values the plug-in runs with after a move
+// to (120, 130) when the file names no other key: the readers' defaults, the style's size.
+const std::pair<const char*, const char*> RUNNING_VALUES[] = {
+    {"vistrel.position.x:", "120"},        {"vistrel.position.y:", "130"},   {"vistrel.alwaysOnTop:", "true"},
+    {"vistrel.snapWindow:", "true"},       {"vistrel.pluginToggle:", "true"}, {"vistrel.transparency:", "false"},
+    {"vistrel.transparency.alpha:", "200"}, {"vistrel.inSlit:", "false"},     {"vistrel.autoResize:", "true"},
+    {"vistrel.timerInterval:", "5"},       {"vistrel.width:", "100"},        {"vistrel.height:", "16"},
+};
 
-    std::string text = settingsText();
-    EXPECT_EQ(formOf(text), formOf(createdFile())) << text;
-    auto values = valuesOf(text);
-    EXPECT_EQ(values["vistrel.position.x"], "120");
-    EXPECT_EQ(values["vistrel.position.y"], "130");
-    EXPECT_EQ(values["vistrel.autoResize"], "true") << "read ignoring case, written in the plug-in's spelling";
+// The running values' lines for every key not in present, in the created file's order.
+std::string linesBut(const std::set<std::string>& present, const std::string& ending)
+{
+    std::string lines;
+    for (const auto& key : RUNNING_VALUES) {
+        if (!present.count(key.first)) lines += std::string(key.first) + " " + key.second + ending;
+    }
+    return lines;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+FILETIME lastWriteTime(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+TEST_F(Settings, AMoveUpdatesOnlyThePluginsLinesAndAShowOrHideWritesNothing)
+{
+    const std::set<std::string> POSITION = {"vistrel.position.x:", "vistrel.position.y:"};
+    const std::string comments = "# alpha 180 hurt my eyes: 200\n; vistrel.position.x: 999\n// old: value\n";
+    std::string big;
+    // Every line with a colon: the stand-in host's readers search each line for one to the file's end.
+    while (big.size() < 200 * 1024) big += "# note " + std::to_string(big.size()) + ": " + std::string(60, 'c') + "\n";
+    std::string huge;
+    while (huge.size() <= 2 * 1024 * 1024) huge += "; note: " + std::string(1000, 'h') + "\n";
+    huge += "vistrel.position.x: 40\nvistrel.position.y: 50\n";
+    std::string allLf = "vistrel.position.x: 40\nvistrel.position.y: 50\n" + linesBut(POSITION, "\n");
+    std::string allCrlf = "vistrel.position.x: 40\r\nvistrel.position.y: 50\r\n" + linesBut(POSITION, "\r\n");
+    std::string created = createdFile();
+    std::string createdMoved = replaced(replaced(created, "position.x: 2\n", "position.x: 120\n"), "position.y: 2\n", "position.y: 130\n");
+
+    struct Case {
+        const char* name;
+        std::string before, after;
+        int readX, readY;   // what the readers give for the position afterwards
+    };
+    const Case cases[] = {
+        {"comments", comments + "vistrel.position.x: 40\nvistrel.position.y: 50\n",
+         comments + "vistrel.position.x: 120\nvistrel.position.y: 130\n" + linesBut(POSITION, "\n"), 120, 130},
+        {"blank lines", "\n\nvistrel.position.x: 40\n\n\nvistrel.position.y: 50\n\n",
+         "\n\nvistrel.position.x: 120\n\n\nvistrel.position.y: 130\n\n" + linesBut(POSITION, "\n"), 120, 130},
+        {"unknown keys", "vistrel.maxWidth: 300\nvistrel.position.x: 40\nother.plugin: 5\nvistrel.position.y: 50\n",
+         "vistrel.maxWidth: 300\nvistrel.position.x: 120\nother.plugin: 5\nvistrel.position.y: 130\n" +
+             linesBut(POSITION, "\n"), 120, 130},
+        {"keys in upper case; a value already right keeps its spelling",
+         "VISTREL.POSITION.X: 40\nVistrel.AlwaysOnTop: TRUE\n",
+         "vistrel.position.x: 120\nVistrel.AlwaysOnTop: TRUE\n" + linesBut({"vistrel.position.x:", "vistrel.alwaysOnTop:"}, "\n"),
+         120, 130},
+        {"blanks around the key and the value", "  vistrel.position.x \t: 40\n\tvistrel.position.y:   50  \nvistrel.snapWindow :  true \n",
+         "vistrel.position.x: 120\nvistrel.position.y: 130\nvistrel.snapWindow :  true \n" +
+             linesBut({"vistrel.position.x:", "vistrel.position.y:", "vistrel.snapWindow:"}, "\n"), 120, 130},
+        {"a key twice: the first is read and updated", "vistrel.position.x: 40\nvistrel.position.y: 50\nvistrel.position.x: 77\n",
+         "vistrel.position.x: 120\nvistrel.position.y: 130\nvistrel.position.x: 77\n" + linesBut(POSITION, "\n"), 120, 130},
+        {"all lines CR LF", allCrlf, replaced(replaced(allCrlf, "40", "120"), "50", "130"), 120, 130},
+        {"all lines LF", allLf, replaced(replaced(allLf, "40", "120"), "50", "130"), 120, 130},
+        {"mixed endings: appended lines end as the first", "# mixed\r\nvistrel.position.x: 40\nvistrel.position.y: 50\r\n",
+         "# mixed\r\nvistrel.position.x: 120\nvistrel.position.y: 130\r\n" + linesBut(POSITION, "\r\n"), 120, 130},
+        {"no final line ending on a key", "# note\nvistrel.position.y: 50\nvistrel.position.x: 40",
+         "# note\nvistrel.position.y: 130\nvistrel.position.x: 120\n" + linesBut(POSITION, "\n"), 120, 130},
+        {"no final line ending on a comment", "vistrel.position.x: 40\r\n# the end",
+         "vistrel.position.x: 120\r\n# the end\r\n" + linesBut({"vistrel.position.x:"}, "\r\n"), 120, 130},
+        {"two keys missing from the middle", replaced(replaced(allLf, "vistrel.transparency.alpha: 200\n", ""), "vistrel.inSlit: false\n", ""),
+         replaced(replaced(replaced(replaced(allLf, "vistrel.transparency.alpha: 200\n", ""), "vistrel.inSlit: false\n", ""), "40", "120"), "50", "130") +
+             "vistrel.transparency.alpha: 200\nvistrel.inSlit: false\n", 120, 130},
+        {"NUL bytes", std::string("# a\0b\nvistrel.position.x: 40\nnul.key: \0\0\n", 41),
+         std::string("# a\0b\nvistrel.position.x: 120\nnul.key: \0\0\n", 42) + linesBut({"vistrel.position.x:"}, "\n"),
+         120, 130},
+        {"empty: the created lines", "", replaced(createdMoved, "autoResize: false", "autoResize: true"), 120, 130},
+        {"comments only", "# nothing yet\r\n", "# nothing yet\r\n" + linesBut({}, "\r\n"), 120, 130},
+        {"200 KB", big + "vistrel.position.x: 40\n", big + "vistrel.position.x: 120\n" + linesBut({"vistrel.position.x:"}, "\n"),
+         120, 130},
+        {"over 1 MiB: untouched", huge, huge, 40, 50},
+        {"exactly the created lines: as a whole rewrite wrote them", created, createdMoved, 120, 130},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(c.before);
+        ASSERT_EQ(begin(), 0);
+        moveWindow(window(), 120, 130);
+        const std::string path = settingsPath();
+        EXPECT_EQ(settingsText(), c.after);
+        EXPECT_EQ(filesIn(pluginDir).size(), 2u) << "no temporary left";
+
+        EXPECT_EQ(ReadInt(path.c_str(), "vistrel.position.x:", -1), c.readX);
+        EXPECT_EQ(ReadInt(path.c_str(), "vistrel.position.y:", -1), c.readY);
+        if (c.readX == 120 && std::string(c.name).find("created lines") == std::string::npos) {
+            for (const auto& key : RUNNING_VALUES) {
+                std::string value = key.second;
+                if (value == "true" || value == "false") {
+                    EXPECT_EQ(ReadBool(path.c_str(), key.first, value != "true"), value == "true") << key.first;
+                } else {
+                    EXPECT_EQ(ReadInt(path.c_str(), key.first, -1), std::stoi(value)) << key.first;
+                }
+            }
+        }
+
+        FILETIME written = lastWriteTime(path);
+        Sleep(20);
+        ShowWindow(window(), SW_HIDE);
+        pumpMessages();
+        ShowWindow(window(), SW_SHOWNA);
+        pumpMessages();
+        EXPECT_EQ(settingsText(), c.after) << "nothing changed, nothing written";
+        FILETIME now = lastWriteTime(path);
+        EXPECT_EQ(CompareFileTime(&written, &now), 0) << "the file's time is left alone";
+        end();
+    }
 }
 
 TEST_F(Settings, ToggleRewritesOnlyItsOwnLineKeepingTheForm)
@@ -509,7 +606,7 @@ TEST_F(Settings, AWriteThatFailsLeavesThePreviousWholeFileAndNoTemporary)
         ASSERT_EQ(begin(), 0);
         moveWindow(window(), 60, 70);
         const std::string whole = settingsText();
-        ASSERT_EQ(formOf(whole), formOf(createdFile()));
+        ASSERT_EQ(valuesOf(whole).size(), 12u) << whole;
         {
             ImportPatch patch(module, "KERNEL32.dll", c.function, c.replacement);
             ASSERT_TRUE(patch.active());
@@ -547,19 +644,20 @@ TEST_P(SettingsBadInput, BadFilesGiveDefaultsOrWhatCanBeReadWithoutAMessage)
         const char* name;
         std::string text;
         int x, y;
+        bool kept;   // every line of the file stays as it was, ahead of the lines added
     };
     const Case cases[] = {
-        {"garbage", "lorem ipsum\n:::\n: 40\nvistrel.position.x\n= 40\nvistrel.position.y 50\n", 2, 2},
-        {"binary", binary, 2, 2},
-        {"binary around a good line", binary + "\nvistrel.position.x: 40\n" + binary, 40, 2},
-        {"not numbers", "vistrel.position.x: forty\nvistrel.position.y: 5O\nvistrel.autoResize: yes\n", 2, 2},
+        {"garbage", "lorem ipsum\n:::\n: 40\nvistrel.position.x\n= 40\nvistrel.position.y 50\n", 2, 2, true},
+        {"binary", binary, 2, 2, true},
+        {"binary around a good line", binary + "\nvistrel.position.x: 40\n" + binary, 40, 2, true},
+        {"not numbers", "vistrel.position.x: forty\nvistrel.position.y: 5O\nvistrel.autoResize: yes\n", 2, 2, false},
         {"huge", "vistrel.position.x: 99999999999999999999\nvistrel.position.y: 4294967336\n"
-                 "vistrel.timerInterval: 99999999999\nvistrel.transparency.alpha: -99999999999\n", 0, 0},
+                 "vistrel.timerInterval: 99999999999\nvistrel.transparency.alpha: -99999999999\n", 0, 0, false},
         // A window 60 pixels above the screen shows nowhere: it comes back to the top edge.
-        {"negative", "vistrel.position.x: -50\nvistrel.position.y: -60\nvistrel.timerInterval: -3\n", -50, 0},
+        {"negative", "vistrel.position.x: -50\nvistrel.position.y: -60\nvistrel.timerInterval: -3\n", -50, 0, false},
         {"10,000-character lines", "foreign: " + std::string(10000, 'z') + "\nvistrel.position.x: 40\n"
-                                   "vistrel.position.y: " + std::string(10000, '7') + "\n", 40, 0},
-        {"empty", "", 2, 2},
+                                   "vistrel.position.y: " + std::string(10000, '7') + "\n", 40, 0, false},
+        {"empty", "", 2, 2, true},
     };
     MessageBoxWatcher watcher;
     for (const Case& c : cases) {
@@ -571,8 +669,16 @@ TEST_P(SettingsBadInput, BadFilesGiveDefaultsOrWhatCanBeReadWithoutAMessage)
         EXPECT_EQ(r.top, c.y);
         host::sendSetLabel("still alive");
         EXPECT_EQ(shownLabel(), "still alive");
+        RECT now = windowRect();
         end();
-        EXPECT_EQ(formOf(settingsText()), formOf(createdFile())) << "replaced by a sound file";
+        // The plug-in's lines are made sound; whatever else the file held stays.
+        const std::string path = settingsPath();
+        EXPECT_EQ(ReadInt(path.c_str(), "vistrel.position.x:", -9999), now.left);
+        EXPECT_EQ(ReadInt(path.c_str(), "vistrel.position.y:", -9999), now.top);
+        EXPECT_EQ(ReadInt(path.c_str(), "vistrel.width:", -9999), 100);
+        if (c.kept) {
+            EXPECT_EQ(settingsText().compare(0, c.text.size(), c.text), 0);
+        }
     }
     EXPECT_TRUE(watcher.boxes().empty());
 }

@@ -134,7 +134,7 @@ TEST_F(Titles, ALongTitleIsCutAtTheLastWholeCharacter)
         EXPECT_EQ(shown.wide.size(), c.shown.size());
         EXPECT_TRUE(shown.wide == c.shown);
         EXPECT_EQ(windowWidth(window()), c.width);
-        EXPECT_NE(settingsText().find("vistrel.width: " + std::to_string(c.width) + "\r\n"), std::string::npos)
+        EXPECT_EQ(settingsValues(settingsText())["vistrel.width:"], std::to_string(c.width))
             << "the settings file records the window's width";
         tick();
         EXPECT_EQ(paintPending(), 0) << "the title, cut again the same way, equals the label";
