@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "text.h"
 
@@ -64,8 +65,12 @@ bool findKey(const std::string& content, const std::string& key, Line& found, st
     if (key.empty()) return false;
     Line line;
     for (size_t at = 0; nextLine(content, at, line); at = line.next) {
-        size_t colon = content.find(':', line.begin);
-        if (colon == std::string::npos || colon >= line.end) continue;
+        // Within the line: a search to the end of the file would make every line without a colon
+        // cost the rest of the file.
+        const char* begin = content.data() + line.begin;
+        const char* colonAt = static_cast<const char*>(memchr(begin, ':', line.end - line.begin));
+        if (colonAt == NULL) continue;
+        size_t colon = line.begin + (colonAt - begin);
         if (!equalsIgnoreCase(trim(content.substr(line.begin, colon - line.begin)), key)) continue;
         found = line;
         value = content.substr(colon + 1, line.end - colon - 1);
