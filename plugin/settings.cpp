@@ -66,6 +66,7 @@ void PluginInstance::locateSettings()
     inSlit = false;
     autoResize = false;
     alpha = 200;
+    maxWidth = 0;
     countdown = 15;
     writeSettings();
 }
@@ -96,6 +97,7 @@ void PluginInstance::readSettings()
     pluginToggle = ReadBool(settingsPath, "vistrel.pluginToggle:", true);
     inSlit = ReadBool(settingsPath, "vistrel.inSlit:", false);
     timerInterval = ReadInt(settingsPath, "vistrel.timerInterval:", 5);
+    maxWidth = ReadInt(settingsPath, "vistrel.maxWidth:", 0);
 }
 
 static void addLine(const char* key, const char* value, const char* ending)

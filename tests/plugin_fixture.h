@@ -78,6 +78,18 @@ struct DrawTextRecord {
 };
 extern std::vector<DrawTextRecord> drawTextCalls;
 
+// How the label is drawn: centred when it fits, else from the left, ending in three dots.
+const UINT FITTING_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_CENTER;
+const UINT CUT_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT | DT_END_ELLIPSIS;
+
+// The tooltip window of this process that has a tool on the given window, or null.
+HWND tipOf(HWND window);
+// The text of that tool, as the tooltip holds it.
+std::wstring tipText(HWND window);
+// Whether a paint showed the label: drawn whole and centred, or cut, its start drawn from the left
+// with three dots and the whole in the window's tooltip.
+testing::AssertionResult showsLabel(const DrawTextRecord& drawn, HWND window, const std::wstring& label);
+
 // The plug-in the tests load: the file VISTREL_TEST_DLL names (a Unix path or a Windows one), else
 // the library built beside the tests. The shipped 32-bit libraries are tested this way.
 const char* testedDll();
