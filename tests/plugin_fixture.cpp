@@ -205,11 +205,18 @@ void removeTree(const std::string& directory)
     RemoveDirectoryA(base.c_str());
 }
 
+static bool isPluginWindow(HWND window)
+{
+    char cls[16] = "";
+    return window != nullptr && GetClassNameA(window, cls, sizeof cls) > 0 && strcmp(cls, "Vistrel") == 0;
+}
+
 void pumpMessages()
 {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_TIMER && msg.wParam == 1) continue;
+        // Only the plug-in's tick: the system's controls number their timers from 1 too.
+        if (msg.message == WM_TIMER && msg.wParam == 1 && isPluginWindow(msg.hwnd)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
