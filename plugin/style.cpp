@@ -79,6 +79,7 @@ static WCHAR cutWide[TEXT_SIZE + DOTS];
 static char cutNarrow[TEXT_SIZE + DOTS];
 
 // Draws the label centred when it fits, else from the left ending in dots; true when it was cut.
+// A style whose bevel and border leave no room shows no text either way.
 static bool drawWide(HDC dc, const WCHAR* text, RECT& r)
 {
     int length = 0;
@@ -88,7 +89,8 @@ static bool drawWide(HDC dc, const WCHAR* text, RECT& r)
     int fit = 0;
     GetTextExtentPoint32W(dc, L"...", DOTS, &dots);
     int roomBeforeDots = room > dots.cx ? room - dots.cx : 0;
-    if (!GetTextExtentExPointW(dc, text, length, roomBeforeDots, &fit, NULL, &whole) || length == 0 || whole.cx <= room) {
+    if (!GetTextExtentExPointW(dc, text, length, roomBeforeDots, &fit, NULL, &whole) || length == 0 || whole.cx <= room ||
+        room <= 0) {
         DrawTextW(dc, text, length, &r, LABEL_FORMAT | DT_CENTER);
         return false;
     }
@@ -109,7 +111,8 @@ static bool drawNarrow(HDC dc, const char* text, RECT& r)
     GetTextExtentPoint32A(dc, "...", DOTS, &dots);
     int roomBeforeDots = room > dots.cx ? room - dots.cx : 0;
     // The count that fits is in bytes.
-    if (!GetTextExtentExPointA(dc, text, length, roomBeforeDots, &fit, NULL, &whole) || length == 0 || whole.cx <= room) {
+    if (!GetTextExtentExPointA(dc, text, length, roomBeforeDots, &fit, NULL, &whole) || length == 0 || whole.cx <= room ||
+        room <= 0) {
         DrawTextA(dc, text, length, &r, LABEL_FORMAT | DT_CENTER);
         return false;
     }

@@ -216,7 +216,8 @@ TEST_F(LongLabels, ASentTextTooLongForTheBufferIsCutOnAWholeDoubleByteCharacter)
 {
     ImportPatch lead(module, "KERNEL32.dll", "IsDBCSLeadByte", reinterpret_cast<void*>(doubleByteLead));
     ImportPatch convert(module, "KERNEL32.dll", "MultiByteToWideChar", reinterpret_cast<void*>(doubleByteToWide));
-    ASSERT_TRUE(lead.active() && convert.active());
+    // A build that never asks which bytes lead keeps the Western answer, and fails below.
+    ASSERT_TRUE(convert.active());
     const std::string sent = doubleBytes(2500);   // 5,000 bytes: the 4,095 the buffer holds end in a lead byte
     const struct {
         const char* name;

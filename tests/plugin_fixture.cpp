@@ -23,7 +23,7 @@ const char* const DEFAULT_TEST_STYLE =
 
 std::vector<DrawTextRecord> drawTextCalls;
 
-static std::wstring wideFromAnsi(const std::string& text)
+std::wstring wideFromAnsi(const std::string& text)
 {
     std::wstring wide(text.size(), L'\0');
     int n = text.empty() ? 0 : MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0],

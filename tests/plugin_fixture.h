@@ -78,6 +78,9 @@ struct DrawTextRecord {
 };
 extern std::vector<DrawTextRecord> drawTextCalls;
 
+// 8-bit text of the ANSI code page as UTF-16.
+std::wstring wideFromAnsi(const std::string& text);
+
 // How the label is drawn: centred when it fits, else from the left, ending in three dots.
 const UINT FITTING_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_CENTER;
 const UINT CUT_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT | DT_END_ELLIPSIS;
