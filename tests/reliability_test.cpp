@@ -643,6 +643,11 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
         }
     };
 
+    // A desktop host has the common controls loaded already, so that the plug-in's load and free of
+    // them for its tooltip only count references. Under Wine a library loaded and freed whole costs
+    // a few KiB each time, which is Wine's and not the plug-in's.
+    HMODULE commonControls = LoadLibraryA("COMCTL32.DLL");
+    ASSERT_NE(commonControls, nullptr);
     ASSERT_EQ(beginEx(host::slitWindow()), 0);
     app.activate();
     run(400);
@@ -697,6 +702,7 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
     const SIZE_T MEMORY_SLACK = 128 * 1024;
     SIZE_T bytesAfter = privateBytes();
     EXPECT_LE(bytesAfter, bytesBefore + MEMORY_SLACK) << "private bytes before " << bytesBefore << ", after " << bytesAfter;
+    FreeLibrary(commonControls);
 }
 
 class ReliabilityFaults : public PluginFixture {};
