@@ -24,12 +24,13 @@ struct Options {
     std::string demoDir;
     std::string windowFile;
     int quitAfterSeconds = 0;
+    std::string label;   // sent to the plug-in once it has started
     std::string plugin;
 };
 std::string windowFile;
 
 const char USAGE[] =
-    "usage: Duskwell.exe [--slit] [--style FILE] [--demo OUTDIR] [--quit-after SECONDS]\n"
+    "usage: Duskwell.exe [--slit] [--style FILE] [--demo OUTDIR] [--label TEXT] [--quit-after SECONDS]\n"
     "                    [--window-file FILE] PLUGIN.dll\n";
 
 bool parseOptions(int argc, char** argv, Options& options)
@@ -41,6 +42,7 @@ bool parseOptions(int argc, char** argv, Options& options)
         else if (arg == "--style" && hasValue) options.style = argv[++i];
         else if (arg == "--demo" && hasValue) options.demoDir = argv[++i];
         else if (arg == "--window-file" && hasValue) options.windowFile = argv[++i];
+        else if (arg == "--label" && hasValue) options.label = argv[++i];
         else if (arg == "--quit-after" && hasValue) options.quitAfterSeconds = std::atoi(argv[++i]);
         else if (arg.compare(0, 2, "--") != 0 && options.plugin.empty()) options.plugin = arg;
         else return false;
@@ -115,6 +117,7 @@ int run(const Options& options)
         return 1;
     }
 
+    if (!options.label.empty()) host::sendSetLabel(options.label.c_str());
     bool ok = true;
     HWND main = host::mainWindow();
     if (!options.demoDir.empty() && !demo::start(options.demoDir)) {
