@@ -442,7 +442,7 @@ void cutTitleRow(const std::string& settingsPath, HWND pluginWindow)
     const char title[] = "Quarterly report - final version with the board's comments, the auditors' notes and the "
                          "appendix.docx - Word processor";
     writeFile(settingsPath, "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.autoResize: true\n"
-                            "vistrel.alwaysOnTop: true\nvistrel.maxWidth: 300\n");
+                            "vistrel.alwaysOnTop: true\nvistrel.width: 100\nvistrel.height: 16\nvistrel.maxWidth: 300\n");
     sourceTitle = title;
     host::broadcast("@VistrelInternal ReadSettings");
     for (int i = 0; i < 8; ++i) SendMessageA(pluginWindow, WM_TIMER, 1, 0);

@@ -138,7 +138,6 @@ bool PluginInstance::startUp()
     }
 
     hidden = false;
-    createTip();
     setEventHooks();
     watchSettingsFolder();
     return true;

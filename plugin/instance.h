@@ -128,6 +128,7 @@ public:
     int maxWidth;                   // vistrel.maxWidth: in pixels at 96 DPI; 0 or less is no limit
     HMODULE commonControls;         // loaded for the tooltip, or NULL
     HWND tipWnd;                    // the tooltip with the whole label, or NULL
+    bool tipFailed;                 // the tooltip could not be made: not tried again
     bool tipActive;                 // the label is cut, so the tooltip shows on hover
     bool tipStale;                  // the label changed since the tooltip took its text
     RECT tipRect;                   // the client area the tooltip's tool last covered

@@ -68,11 +68,17 @@ void PluginInstance::destroyTip()
 // whether the label is cut changed, so that an unchanged paint costs nothing more.
 void PluginInstance::updateTip(bool cut, const RECT& client)
 {
-    if (tipWnd == NULL) return;
     if (!cut) {
         if (tipActive) SendMessageA(tipWnd, TTM_ACTIVATE, FALSE, 0);
         tipActive = false;
         return;
+    }
+    // Made when a label is first cut, so that a host whose labels all fit loads nothing more.
+    if (tipWnd == NULL) {
+        if (tipFailed) return;
+        createTip();
+        tipFailed = tipWnd == NULL;
+        if (tipFailed) return;
     }
     TOOLINFOW tool;
     describeTool(tool, hwnd);
