@@ -41,10 +41,13 @@ void PluginInstance::createTip()
     tipWnd = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, TOOLTIPS_CLASSA, NULL,
                              WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                              CW_USEDEFAULT, NULL, NULL, hInstance, NULL);
+    // The 8-bit messages outside the NT family, whose oldest common controls know no others; the
+    // tool's description is laid out alike for both.
     TOOLINFOW tool;
     describeTool(tool, hwnd);
-    tool.lpszText = const_cast<WCHAR*>(L"");
-    if (tipWnd == NULL || !SendMessageA(tipWnd, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool))) {
+    tool.lpszText = ntFamily ? const_cast<WCHAR*>(L"") : reinterpret_cast<WCHAR*>(const_cast<char*>(""));
+    if (tipWnd == NULL ||
+        !SendMessageA(tipWnd, ntFamily ? TTM_ADDTOOLW : TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool))) {
         destroyTip();
         return;
     }
@@ -85,7 +88,7 @@ void PluginInstance::updateTip(bool cut, const RECT& client)
     if (!EqualRect(&client, &tipRect)) {
         tipRect = client;
         tool.rect = client;
-        SendMessageA(tipWnd, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+        SendMessageA(tipWnd, ntFamily ? TTM_NEWTOOLRECTW : TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
     }
     if (tipStale) {
         tipStale = false;

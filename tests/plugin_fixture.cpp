@@ -32,7 +32,7 @@ std::wstring wideFromAnsi(const std::string& text)
     return wide;
 }
 
-static std::string ansiFromWide(const std::wstring& wide)
+std::string ansiFromWide(const std::wstring& wide)
 {
     if (wide.empty()) return std::string();
     int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
@@ -140,6 +140,14 @@ testing::AssertionResult showsLabel(const DrawTextRecord& drawn, HWND window, co
                  (tip.size() == TIP_TEXT_HANDED_OUT && label.size() > tip.size() && label.compare(0, tip.size(), tip) == 0);
     if (!whole) return testing::AssertionFailure() << "cut, and the tooltip holds " << tip.size() << " other characters";
     return testing::AssertionSuccess();
+}
+
+std::string labelShownBy(const DrawTextRecord& drawn, HWND window)
+{
+    if (drawn.format != CUT_FORMAT) return drawn.text;
+    std::wstring whole = tipText(window);
+    if (!showsLabel(drawn, window, whole)) return "<cut, and the tooltip holds another text>";
+    return ansiFromWide(whole);
 }
 
 const char* testedDll()
@@ -444,7 +452,7 @@ std::string PluginFixture::shownLabel()
 {
     InvalidateRect(window(), nullptr, FALSE);
     if (paintPending() == 0) return "<no paint>";
-    return drawTextCalls.back().text;
+    return labelShownBy(drawTextCalls.back(), window());
 }
 
 DrawTextRecord PluginFixture::shownDraw()

@@ -1330,12 +1330,13 @@ TEST_P(ReliabilityRandom, InvariantsHoldAfterEveryStepOfSeededSequences)
             SendMessageA(w, WM_PAINT, 0, 0);
             ASSERT_EQ(drawTextCalls.size(), drawn + 1) << "step kind " << kind;
             const DrawTextRecord& label = drawTextCalls.back();
-            ASSERT_LE(label.text.size(), 4095u) << "step kind " << kind;
-            ASSERT_LE(label.wide.size(), 4095u) << "step kind " << kind;
+            // A cut label is drawn as its start and three dots.
+            ASSERT_LE(label.text.size(), 4095u + 3) << "step kind " << kind;
+            ASSERT_LE(label.wide.size(), 4095u + 3) << "step kind " << kind;
             ASSERT_FALSE(endsInHalfAPair(label.wide)) << "step kind " << kind;
-            EXPECT_EQ(label.format, static_cast<UINT>(DT_SINGLELINE | DT_VCENTER | DT_CENTER));
+            EXPECT_TRUE(label.format == FITTING_FORMAT || label.format == CUT_FORMAT) << label.format;
             if (labelKnown) {
-                EXPECT_EQ(label.text, expectedLabel);
+                EXPECT_TRUE(showsLabel(label, w, wideFromAnsi(expectedLabel)));
             }
             EXPECT_GE(windowWidth(w), 100) << "step kind " << kind;
             EXPECT_EQ(tally.lastFontHeight, 12);
