@@ -112,6 +112,7 @@ struct Floor {
     std::string settingsPath;
     unsigned char item[STYLE_RECORD_SIZE] = {};
     int width = 100, height = 16;
+    UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_CENTER;   // the plug-in's for a label that fits
 };
 Floor floorState;
 
@@ -286,7 +287,7 @@ LRESULT floorPaint(HWND w)
     SetTextColor(memoryDC, RGB(0xF0, 0xE0, 0xD0));
     HFONT font = CreateFontA(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
     HGDIOBJ previousFont = SelectObject(memoryDC, font);
-    DrawTextW(memoryDC, floorState.label, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    DrawTextW(memoryDC, floorState.label, -1, &r, floorState.format);
     SelectObject(memoryDC, previousFont);
     DeleteObject(font);
     BitBlt(windowDC, 0, 0, floorState.width, floorState.height, memoryDC, 0, 0, SRCCOPY);
@@ -457,6 +458,40 @@ Comparison compare(int iterations, const std::function<void()>& pluginStep, cons
 void printComparison(const char* what, const Comparison& c, const char* target)
 {
     std::printf("%-52s %9.2f us %9.2f us %7.3f   %s\n", what, c.plugin, c.floor, c.ratio, target);
+}
+
+// The paint of a title cut to a limited width: the plug-in measures it, cuts it on a whole
+// character and adds the dots itself; the floor leaves the dots to DrawText, with the same flags.
+void cutTitleRow(const std::string& settingsPath, HWND pluginWindow)
+{
+    const char title[] = "Quarterly report - final version with the board's comments, the auditors' notes and the "
+                         "appendix.docx - Word processor";
+    writeFile(settingsPath, "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.autoResize: true\n"
+                            "vistrel.alwaysOnTop: true\nvistrel.width: 100\nvistrel.height: 16\nvistrel.maxWidth: 300\n");
+    sourceTitle = title;
+    host::broadcast("@VistrelInternal ReadSettings");
+    for (int i = 0; i < 8; ++i) SendMessageA(pluginWindow, WM_TIMER, 1, 0);
+    pump();
+    RECT r = {};
+    GetWindowRect(pluginWindow, &r);
+    if (r.right - r.left != 300) std::printf("(the plug-in's window is %ld pixels wide, not 300)\n", r.right - r.left);
+
+    Floor saved = floorState;
+    floorState.width = 300;
+    floorState.format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT | DT_END_ELLIPSIS;
+    MultiByteToWideChar(CP_ACP, 0, title, -1, floorState.label, 4096);
+    SetWindowPos(floorState.window, nullptr, 0, 0, 300, floorState.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    auto paint = [](HWND w) {
+        InvalidateRect(w, nullptr, FALSE);
+        UpdateWindow(w);
+    };
+    printComparison("Paint of a title cut to maxWidth", compare(200, [&] { paint(pluginWindow); },
+                                                                [&] { paint(floorState.window); }),
+                    "<= 1.10");
+    floorState.width = saved.width;
+    floorState.format = saved.format;
+    SetWindowPos(floorState.window, nullptr, 0, 0, saved.width, floorState.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    sourceTitle = FOREGROUND_TITLE;
 }
 
 // Event rows. The plug-in's hooks and the floor's would both hear every event, so only one side
@@ -834,6 +869,8 @@ int main(int argc, char** argv)
     writeFile(floorState.settingsPath, comments + readFile(floorState.settingsPath));
     changedTicks("  the same, settings file with 20 KB of comments *", "Quarterly report - draft A.docx",
                  "Quarterly report - final version B.docx", "<= 1.15");
+
+    cutTitleRow(plugin.work + "vistrel.rc", pluginWindow);
 
     EventBench events = {module, beginPlugin, endPlugin, source, FloorHooks(), true};
     eventFloorWindow = createWindow("VistrelBenchEventFloor", eventFloorProc, "", WS_EX_TOOLWINDOW, WS_POPUP, 100, 16);

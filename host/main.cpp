@@ -25,13 +25,14 @@ struct Options {
     std::string demoDir;
     std::string windowFile;
     int quitAfterSeconds = 0;
+    std::string label;   // sent to the plug-in once it has started
     std::string plugin;
 };
 std::string windowFile;
 
 const char USAGE[] =
-    "usage: Duskwell.exe [--slit] [--dpi-aware] [--style FILE] [--demo OUTDIR] [--quit-after SECONDS]\n"
-    "                    [--window-file FILE] PLUGIN.dll\n"
+    "usage: Duskwell.exe [--slit] [--dpi-aware] [--style FILE] [--demo OUTDIR] [--label TEXT]\n"
+    "                    [--quit-after SECONDS] [--window-file FILE] PLUGIN.dll\n"
     "  --dpi-aware  run as a host that draws at the screen's scale, not one the system scales\n";
 
 bool parseOptions(int argc, char** argv, Options& options)
@@ -44,6 +45,7 @@ bool parseOptions(int argc, char** argv, Options& options)
         else if (arg == "--style" && hasValue) options.style = argv[++i];
         else if (arg == "--demo" && hasValue) options.demoDir = argv[++i];
         else if (arg == "--window-file" && hasValue) options.windowFile = argv[++i];
+        else if (arg == "--label" && hasValue) options.label = argv[++i];
         else if (arg == "--quit-after" && hasValue) options.quitAfterSeconds = std::atoi(argv[++i]);
         else if (arg.compare(0, 2, "--") != 0 && options.plugin.empty()) options.plugin = arg;
         else return false;
@@ -118,6 +120,7 @@ int run(const Options& options)
         return 1;
     }
 
+    if (!options.label.empty()) host::sendSetLabel(options.label.c_str());
     bool ok = true;
     HWND main = host::mainWindow();
     if (!options.demoDir.empty() && !demo::start(options.demoDir)) {

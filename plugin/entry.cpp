@@ -54,12 +54,13 @@ PluginInstance::PluginInstance(HINSTANCE module)
 
 void PluginInstance::setLabel(const char* text)
 {
+    tipStale = true;
     if (ntFamily) {
         memset(wideLabel, 0, sizeof wideLabel);
         copyAnsiText(wideLabel, text);
     } else {
         memset(label, 0, sizeof label);
-        copyText(label, text);
+        copyWholeCharacters(label, text);
     }
 }
 
@@ -152,6 +153,7 @@ void PluginInstance::shutDown()
 {
     stopWatchingSettings();
     removeEventHooks();
+    destroyTip();
     if (registered) {
         SendMessageA(hostWnd, HM_UNREGISTER, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(registeredMessages));
         registered = false;
@@ -240,6 +242,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (instance == NULL) return DefWindowProcA(window, message, wParam, lParam);
     // Messages sent while CreateWindowEx runs come before its result is stored.
     if (instance->hwnd == NULL) instance->hwnd = window;
+    // The tooltip learns of the pointer only from here.
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) instance->relayToTip(message, wParam, lParam);
 
     switch (message) {
     case WM_PAINT:            return instance->onPaint();

@@ -97,6 +97,13 @@ public:
     LRESULT onPosChanging(WINDOWPOS* windowPos);
     LRESULT onPosChanged(const WINDOWPOS* windowPos);
 
+    // The whole label on hover while it is cut.
+    void createTip();
+    void destroyTip();
+    void updateTip(bool cut, const RECT& client);
+    void relayToTip(UINT message, WPARAM wParam, LPARAM lParam);
+    void hideTip();
+
     // Commands and context menu.
     void buildMenu();
     LRESULT onRightButtonUp();
@@ -133,6 +140,12 @@ public:
     int fontHeight;
     int dpi;                        // the window's dots per inch; 96 is the scale every figure is given at
     int maxWidth;                   // vistrel.maxWidth: in pixels at 96 DPI; 0 or less is no limit
+    HMODULE commonControls;         // loaded for the tooltip, or NULL
+    HWND tipWnd;                    // the tooltip with the whole label, or NULL
+    bool tipFailed;                 // the tooltip could not be made: not tried again
+    bool tipActive;                 // the label is cut, so the tooltip shows on hover
+    bool tipStale;                  // the label changed since the tooltip took its text
+    RECT tipRect;                   // the client area the tooltip's tool last covered
     bool labelChanged;
     int countdown;
     int timerInterval;

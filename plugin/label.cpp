@@ -161,6 +161,7 @@ bool PluginInstance::takeTitle(HWND window)
         if (readWideTitle(window) == 0 || sameText(wideTitle, wideLabel)) return false;
         memset(wideLabel, 0, sizeof wideLabel);
         copyText(wideLabel, wideTitle);
+        tipStale = true;
         return true;
     }
     char title[TEXT_SIZE];

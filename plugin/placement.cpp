@@ -24,6 +24,7 @@ LRESULT PluginInstance::onNonClientLeftButtonDown(WPARAM hitTest, LPARAM point)
 {
     if (hitTest != HTCAPTION) return DefWindowProcA(hwnd, WM_NCLBUTTONDOWN, hitTest, point);
     if (dragging) return 0;
+    hideTip();
     RECT frame;
     if (!GetWindowRect(hwnd, &frame) || SetTimer(hwnd, DRAG_TIMER, DRAG_PERIOD_MS, NULL) == 0) return 0;
     dragging = true;

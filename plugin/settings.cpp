@@ -65,6 +65,7 @@ void PluginInstance::locateSettings()
     inSlit = false;
     autoResize = false;
     alpha = 200;
+    maxWidth = 0;
     countdown = 15;
     writeSettings();
 }
@@ -95,6 +96,7 @@ void PluginInstance::readSettings()
     pluginToggle = ReadBool(settingsPath, "vistrel.pluginToggle:", true);
     inSlit = ReadBool(settingsPath, "vistrel.inSlit:", false);
     timerInterval = ReadInt(settingsPath, "vistrel.timerInterval:", 5);
+    maxWidth = ReadInt(settingsPath, "vistrel.maxWidth:", 0);
 }
 
 // One of the plug-in's keys as the file is updated: its value now and whether a line held it.

@@ -59,10 +59,64 @@ LRESULT PluginInstance::onReconfigure()
     return 0;
 }
 
+// The label is drawn as it is: an ampersand is no mnemonic prefix here.
+const UINT LABEL_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+const int DOTS = 3;
+
+// A cut label as drawn: its start, cut on a whole character, and three dots, as DT_END_ELLIPSIS
+// draws them. The system's ellipsis may end inside a surrogate pair or a double-byte character.
+static WCHAR cutWide[TEXT_SIZE + DOTS];
+static char cutNarrow[TEXT_SIZE + DOTS];
+
+// Draws the label centred when it fits, else from the left ending in dots; true when it was cut.
+// A style whose bevel and border leave no room shows no text either way.
+static bool drawWide(HDC dc, const WCHAR* text, RECT& r)
+{
+    int length = 0;
+    while (length < TEXT_SIZE && text[length] != L'\0') ++length;
+    int room = r.right - r.left;
+    SIZE dots = {0, 0}, whole = {0, 0};
+    int fit = 0;
+    GetTextExtentPoint32W(dc, L"...", DOTS, &dots);
+    int roomBeforeDots = room > dots.cx ? room - dots.cx : 0;
+    if (!GetTextExtentExPointW(dc, text, length, roomBeforeDots, &fit, NULL, &whole) || length == 0 || whole.cx <= room ||
+        room <= 0) {
+        DrawTextW(dc, text, length, &r, LABEL_FORMAT | DT_CENTER);
+        return false;
+    }
+    // copyText never keeps the first half of a surrogate pair.
+    copyText(cutWide, static_cast<size_t>(fit) + 1, text);
+    appendText(cutWide, L"...");
+    DrawTextW(dc, cutWide, -1, &r, LABEL_FORMAT | DT_LEFT | DT_END_ELLIPSIS);
+    return true;
+}
+
+static bool drawNarrow(HDC dc, const char* text, RECT& r)
+{
+    int length = 0;
+    while (length < TEXT_SIZE && text[length] != '\0') ++length;
+    int room = r.right - r.left;
+    SIZE dots = {0, 0}, whole = {0, 0};
+    int fit = 0;
+    GetTextExtentPoint32A(dc, "...", DOTS, &dots);
+    int roomBeforeDots = room > dots.cx ? room - dots.cx : 0;
+    // The count that fits is in bytes.
+    if (!GetTextExtentExPointA(dc, text, length, roomBeforeDots, &fit, NULL, &whole) || length == 0 || whole.cx <= room ||
+        room <= 0) {
+        DrawTextA(dc, text, length, &r, LABEL_FORMAT | DT_CENTER);
+        return false;
+    }
+    copyWholeCharacters(cutNarrow, static_cast<size_t>(fit) + 1, text);
+    appendText(cutNarrow, "...");
+    DrawTextA(dc, cutNarrow, -1, &r, LABEL_FORMAT | DT_LEFT | DT_END_ELLIPSIS);
+    return true;
+}
+
 LRESULT PluginInstance::onPaint()
 {
-    RECT r;
-    GetClientRect(hwnd, &r);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    RECT r = client;
     PAINTSTRUCT ps;
     HDC windowDC = BeginPaint(hwnd, &ps);
     if (windowDC == NULL) return 0;
@@ -91,16 +145,12 @@ LRESULT PluginInstance::onPaint()
 
         HFONT font = CreateFontA(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, fontName);
         HGDIOBJ previousFont = font != NULL ? SelectObject(memoryDC, font) : NULL;
-        const UINT format = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
-        if (ntFamily) {
-            DrawTextW(memoryDC, wideLabel, -1, &r, format);
-        } else {
-            DrawTextA(memoryDC, label, -1, &r, format);
-        }
+        bool cut = ntFamily ? drawWide(memoryDC, wideLabel, r) : drawNarrow(memoryDC, label, r);
         if (font != NULL) {
             SelectObject(memoryDC, previousFont);
             DeleteObject(font);
         }
+        updateTip(cut, client);
 
         BitBlt(windowDC, 0, 0, width, height, memoryDC, 0, 0, SRCCOPY);
         SelectObject(memoryDC, previousBitmap);

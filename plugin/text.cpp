@@ -50,6 +50,30 @@ bool appendBytes(char* dst, size_t dstSize, size_t& dstLength, const char* src, 
     return true;
 }
 
+// The length of src, at most limit bytes; where the text goes on beyond them, the length of its
+// whole characters within them. Only a cut text is walked, so a text that fits costs no more.
+static size_t wholeCharacterLength(const char* src, size_t limit)
+{
+    size_t n = 0;
+    while (n < limit && src[n] != '\0') ++n;
+    if (n < limit || src[n] == '\0') return n;
+    // A trail byte may look like a lead byte: only a walk from the start tells them apart.
+    size_t whole = 0;
+    while (whole < n) {
+        size_t step = IsDBCSLeadByte(static_cast<BYTE>(src[whole])) ? 2 : 1;
+        if (whole + step > n) break;
+        whole += step;
+    }
+    return whole;
+}
+
+size_t copyWholeCharacters(char* dst, size_t dstSize, const char* src)
+{
+    if (dst == NULL || dstSize == 0) return 0;
+    size_t n = src != NULL ? wholeCharacterLength(src, dstSize - 1) : 0;
+    return copyText(dst, n + 1, src);
+}
+
 static bool isHighSurrogate(wchar_t c)
 {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -73,14 +97,19 @@ size_t copyText(wchar_t* dst, size_t dstSize, const wchar_t* src)
     return n;
 }
 
+size_t appendText(wchar_t* dst, size_t dstSize, const wchar_t* src)
+{
+    if (dst == NULL || dstSize == 0) return 0;
+    size_t used = 0;
+    while (used + 1 < dstSize && dst[used] != L'\0') ++used;
+    return used + copyText(dst + used, dstSize - used, src);
+}
+
 size_t copyAnsiText(wchar_t* dst, size_t dstSize, const char* src)
 {
     if (dst == NULL || dstSize == 0) return 0;
     if (dstSize > 0x7FFFFFFF) dstSize = 0x7FFFFFFF;
-    size_t bytes = 0;
-    if (src != NULL) {
-        while (bytes + 1 < dstSize && src[bytes] != '\0') ++bytes;
-    }
+    size_t bytes = src != NULL ? wholeCharacterLength(src, dstSize - 1) : 0;
     // No code page makes more UTF-16 code units than it has bytes, so the whole cut text fits.
     int units = bytes == 0 ? 0
                            : MultiByteToWideChar(CP_ACP, 0, src, static_cast<int>(bytes), dst, static_cast<int>(dstSize - 1));

@@ -14,11 +14,16 @@ size_t appendInt(char* dst, size_t dstSize, int value);
 // of dstSize, which is not terminated. False, with nothing appended, when they do not all fit.
 bool appendBytes(char* dst, size_t dstSize, size_t& dstLength, const char* src, size_t srcLength);
 
+// Copies as copyText does, but a cut never ends inside a double-byte character of the system's
+// ANSI code page. Returns the number of bytes copied.
+size_t copyWholeCharacters(char* dst, size_t dstSize, const char* src);
+
 // The same for UTF-16 text: cut to dstSize - 1 code units, one fewer where the cut would keep only
 // the first half of a surrogate pair. Returns the number of code units copied.
 size_t copyText(wchar_t* dst, size_t dstSize, const wchar_t* src);
-// Converts 8-bit text of the system's ANSI code page, cut first as copyText cuts it (at most
-// dstSize - 1 bytes are read), into dst; always terminated. Returns the number of code units.
+size_t appendText(wchar_t* dst, size_t dstSize, const wchar_t* src);
+// Converts 8-bit text of the system's ANSI code page, cut first as copyWholeCharacters cuts it (at
+// most dstSize - 1 bytes are read), into dst; always terminated. Returns the number of code units.
 size_t copyAnsiText(wchar_t* dst, size_t dstSize, const char* src);
 // Shortens a text of length code units that a fixed buffer may have cut in the middle of a
 // surrogate pair, so that it ends on a whole character; returns the new length.
@@ -27,7 +32,9 @@ size_t endOnWholeCharacter(wchar_t* text, size_t length);
 template <size_t N> size_t copyText(char (&dst)[N], const char* src) { return copyText(dst, N, src); }
 template <size_t N> size_t appendText(char (&dst)[N], const char* src) { return appendText(dst, N, src); }
 template <size_t N> size_t appendInt(char (&dst)[N], int value) { return appendInt(dst, N, value); }
+template <size_t N> size_t copyWholeCharacters(char (&dst)[N], const char* src) { return copyWholeCharacters(dst, N, src); }
 template <size_t N> size_t copyText(wchar_t (&dst)[N], const wchar_t* src) { return copyText(dst, N, src); }
+template <size_t N> size_t appendText(wchar_t (&dst)[N], const wchar_t* src) { return appendText(dst, N, src); }
 template <size_t N> size_t copyAnsiText(wchar_t (&dst)[N], const char* src) { return copyAnsiText(dst, N, src); }
 
 // Exact, case-sensitive comparison.

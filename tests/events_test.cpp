@@ -78,7 +78,7 @@ void raise(DWORD event, HWND window, LONG object = OBJID_WINDOW, LONG child = CH
 
 std::string lastDrawn()
 {
-    return drawTextCalls.empty() ? std::string() : drawTextCalls.back().text;
+    return drawTextCalls.empty() ? std::string() : labelShownBy(drawTextCalls.back(), FindWindowA("Vistrel", nullptr));
 }
 
 int windowWidth(HWND w)
@@ -319,9 +319,14 @@ TEST_F(WindowEvents, AStormOfEventsPaintsOncePerRealChange)
         for (int i = 0; i < 20; ++i) raise(EVENT_OBJECT_NAMECHANGE, app.handle());
         ASSERT_TRUE(pumpUntil([&] { return lastDrawn() == titles.back(); }));
     }
-    std::vector<std::string> drawn;
-    for (size_t i = draws + 1; i < drawTextCalls.size(); ++i) drawn.push_back(drawTextCalls[i].text);
-    EXPECT_EQ(drawn, titles);
+    // One paint per title, each showing it whole or its start and the dots.
+    ASSERT_EQ(drawTextCalls.size(), draws + 1 + titles.size());
+    for (size_t i = 0; i < titles.size(); ++i) {
+        const DrawTextRecord& drawn = drawTextCalls[draws + 1 + i];
+        bool cut = drawn.format == CUT_FORMAT && drawn.text.size() >= 3;
+        std::string start = cut ? drawn.text.substr(0, drawn.text.size() - 3) : drawn.text;
+        EXPECT_EQ(start, cut ? titles[i].substr(0, start.size()) : titles[i]) << drawn.text;
+    }
     EXPECT_NE(settingsText(), settingsBefore) << "the width followed the titles";
 }
 

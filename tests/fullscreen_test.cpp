@@ -168,7 +168,7 @@ protected:
     {
         size_t drawn = drawTextCalls.size();
         SendMessageA(window(), WM_PAINT, 0, 0);
-        return drawTextCalls.size() > drawn ? drawTextCalls.back().text : std::string();
+        return drawTextCalls.size() > drawn ? labelShownBy(drawTextCalls.back(), window()) : std::string();
     }
 
     // Waits until the plug-in has followed the foreground to a window titled title: every event

@@ -7,6 +7,8 @@
 #include "files.h"
 #include "iat_patch.h"
 
+#include <commctrl.h>
+
 #include <chrono>
 
 const char* const DEFAULT_TEST_STYLE =
@@ -21,7 +23,7 @@ const char* const DEFAULT_TEST_STYLE =
 
 std::vector<DrawTextRecord> drawTextCalls;
 
-static std::wstring wideFromAnsi(const std::string& text)
+std::wstring wideFromAnsi(const std::string& text)
 {
     std::wstring wide(text.size(), L'\0');
     int n = text.empty() ? 0 : MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0],
@@ -30,7 +32,7 @@ static std::wstring wideFromAnsi(const std::string& text)
     return wide;
 }
 
-static std::string ansiFromWide(const std::wstring& wide)
+std::string ansiFromWide(const std::wstring& wide)
 {
     if (wide.empty()) return std::string();
     int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
@@ -63,6 +65,89 @@ static int WINAPI recordDrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, 
     drawn.text = ansiFromWide(drawn.wide);
     keepRecord(drawn, rect, format);
     return DrawTextW(dc, text, count, rect, format);
+}
+
+struct TipSearch {
+    HWND tool;
+    HWND found;
+};
+
+static TOOLINFOW toolOf(HWND window)
+{
+    TOOLINFOW tool = {};
+    tool.cbSize = TTTOOLINFOW_V1_SIZE;
+    tool.hwnd = window;
+    tool.uId = 1;
+    return tool;
+}
+
+static BOOL CALLBACK findTip(HWND w, LPARAM param)
+{
+    auto* search = reinterpret_cast<TipSearch*>(param);
+    DWORD process = 0;
+    GetWindowThreadProcessId(w, &process);
+    char cls[64] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    if (process != GetCurrentProcessId() || strcmp(cls, TOOLTIPS_CLASSA) != 0) return TRUE;
+    TOOLINFOW tool = toolOf(search->tool);
+    if (SendMessageW(w, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) {
+        search->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND tipOf(HWND window)
+{
+    TipSearch search = {window, nullptr};
+    if (window != nullptr) EnumWindows(findTip, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring tipText(HWND window)
+{
+    HWND tip = tipOf(window);
+    if (tip == nullptr) return L"<no tooltip>";
+    static wchar_t text[8192];
+    text[0] = L'\0';
+    TOOLINFOW tool = toolOf(window);
+    tool.lpszText = text;
+    SendMessageW(tip, TTM_GETTEXTW, sizeof text / sizeof text[0], reinterpret_cast<LPARAM>(&tool));
+    return text;
+}
+
+// Wine's tooltip hands out at most this many characters of a tool's text.
+const size_t TIP_TEXT_HANDED_OUT = 1023;
+
+testing::AssertionResult showsLabel(const DrawTextRecord& drawn, HWND window, const std::wstring& label)
+{
+    std::string shown = drawn.text.size() > 60 ? drawn.text.substr(0, 60) + "..." : drawn.text;
+    if (drawn.format == FITTING_FORMAT) {
+        if (drawn.wide == label) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "drawn whole as " << shown;
+    }
+    if (drawn.format != CUT_FORMAT) return testing::AssertionFailure() << "drawn with flags " << drawn.format;
+    const std::wstring dots = L"...";
+    if (drawn.wide.size() < dots.size() || drawn.wide.compare(drawn.wide.size() - 3, 3, dots) != 0) {
+        return testing::AssertionFailure() << "cut without dots: " << shown;
+    }
+    std::wstring start = drawn.wide.substr(0, drawn.wide.size() - 3);
+    if (start.size() >= label.size() || label.compare(0, start.size(), start) != 0) {
+        return testing::AssertionFailure() << "cut, but the label does not start with " << shown;
+    }
+    std::wstring tip = tipText(window);
+    bool whole = tip == label ||
+                 (tip.size() == TIP_TEXT_HANDED_OUT && label.size() > tip.size() && label.compare(0, tip.size(), tip) == 0);
+    if (!whole) return testing::AssertionFailure() << "cut, and the tooltip holds " << tip.size() << " other characters";
+    return testing::AssertionSuccess();
+}
+
+std::string labelShownBy(const DrawTextRecord& drawn, HWND window)
+{
+    if (drawn.format != CUT_FORMAT) return drawn.text;
+    std::wstring whole = tipText(window);
+    if (!showsLabel(drawn, window, whole)) return "<cut, and the tooltip holds another text>";
+    return ansiFromWide(whole);
 }
 
 const char* testedDll()
@@ -128,11 +213,18 @@ void removeTree(const std::string& directory)
     RemoveDirectoryA(base.c_str());
 }
 
+static bool isPluginWindow(HWND window)
+{
+    char cls[16] = "";
+    return window != nullptr && GetClassNameA(window, cls, sizeof cls) > 0 && strcmp(cls, "Vistrel") == 0;
+}
+
 void pumpMessages()
 {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_TIMER && msg.wParam == 1) continue;
+        // Only the plug-in's tick: the system's controls number their timers from 1 too.
+        if (msg.message == WM_TIMER && msg.wParam == 1 && isPluginWindow(msg.hwnd)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
@@ -360,7 +452,7 @@ std::string PluginFixture::shownLabel()
 {
     InvalidateRect(window(), nullptr, FALSE);
     if (paintPending() == 0) return "<no paint>";
-    return drawTextCalls.back().text;
+    return labelShownBy(drawTextCalls.back(), window());
 }
 
 DrawTextRecord PluginFixture::shownDraw()

@@ -78,6 +78,25 @@ struct DrawTextRecord {
 };
 extern std::vector<DrawTextRecord> drawTextCalls;
 
+// 8-bit text of the ANSI code page as UTF-16, and back ('?' where the code page has no character).
+std::wstring wideFromAnsi(const std::string& text);
+std::string ansiFromWide(const std::wstring& wide);
+
+// How the label is drawn: centred when it fits, else from the left, ending in three dots.
+const UINT FITTING_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_CENTER;
+const UINT CUT_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT | DT_END_ELLIPSIS;
+
+// The tooltip window of this process that has a tool on the given window, or null.
+HWND tipOf(HWND window);
+// The text of that tool, as the tooltip holds it.
+std::wstring tipText(HWND window);
+// Whether a paint showed the label: drawn whole and centred, or cut, its start drawn from the left
+// with three dots and the whole in the window's tooltip.
+testing::AssertionResult showsLabel(const DrawTextRecord& drawn, HWND window, const std::wstring& label);
+// The label a paint showed, as 8-bit text: the text drawn or, where it was cut, the whole text in the
+// window's tooltip (under Wine the tooltip hands out at most 1,023 characters).
+std::string labelShownBy(const DrawTextRecord& drawn, HWND window);
+
 // The plug-in the tests load: the file VISTREL_TEST_DLL names (a Unix path or a Windows one), else
 // the library built beside the tests. The shipped 32-bit libraries are tested this way.
 const char* testedDll();
@@ -112,7 +131,7 @@ protected:
     RECT windowRect() const;
     // Paints the window if something invalidated it; returns the number of label draws it made.
     int paintPending();
-    // Forces a paint and returns the label it drew.
+    // Forces a paint and returns the label it showed (see labelShownBy).
     std::string shownLabel();
     // Forces a paint and returns its record (an empty one when nothing was drawn).
     DrawTextRecord shownDraw();

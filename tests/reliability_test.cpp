@@ -24,6 +24,7 @@ struct Tally {
     std::set<void*> gdiObjects;     // DCs, bitmaps and fonts alive
     std::set<void*> heapBlocks;     // malloc / calloc / HeapAlloc blocks alive
     int windows = 0;                // created less destroyed
+    int libraries = 0;              // loaded less freed
     int classes = 0;                // registered less unregistered
     int failedDeletes = 0;          // DeleteDC / DeleteObject / free of something not alive, or refused
     int deletedWhileSelected = 0;   // an object deleted while a DC of the plug-in still holds it,
@@ -121,6 +122,20 @@ BOOL WINAPI countDestroyWindow(HWND window)
 {
     BOOL ok = DestroyWindow(window);
     if (ok) --tally.windows;
+    return ok;
+}
+
+HMODULE WINAPI countLoadLibraryA(LPCSTR name)
+{
+    HMODULE loaded = LoadLibraryA(name);
+    if (loaded != nullptr) ++tally.libraries;
+    return loaded;
+}
+
+BOOL WINAPI countFreeLibrary(HMODULE library)
+{
+    BOOL ok = FreeLibrary(library);
+    if (ok) --tally.libraries;
     return ok;
 }
 
@@ -251,6 +266,8 @@ public:
             {"USER32.dll", "EndPaint", reinterpret_cast<void*>(countEndPaint)},
             {"KERNEL32.dll", "FindFirstChangeNotificationA", reinterpret_cast<void*>(countFindFirstChangeNotificationA)},
             {"KERNEL32.dll", "FindCloseChangeNotification", reinterpret_cast<void*>(countFindCloseChangeNotification)},
+            {"KERNEL32.dll", "LoadLibraryA", reinterpret_cast<void*>(countLoadLibraryA)},
+            {"KERNEL32.dll", "FreeLibrary", reinterpret_cast<void*>(countFreeLibrary)},
         };
         // The settings file is read into blocks of the process heap in every build.
         hooks.push_back({"KERNEL32.dll", "HeapAlloc", reinterpret_cast<void*>(countHeapAlloc)});
@@ -278,6 +295,7 @@ public:
         EXPECT_TRUE(tally.gdiObjects.empty()) << tally.gdiObjects.size() << " GDI objects left";
         EXPECT_TRUE(tally.heapBlocks.empty()) << tally.heapBlocks.size() << " heap blocks left";
         EXPECT_EQ(tally.windows, 0);
+        EXPECT_EQ(tally.libraries, 0);
         EXPECT_EQ(tally.classes, 0);
         EXPECT_EQ(tally.failedDeletes, 0);
         EXPECT_EQ(tally.deletedWhileSelected, 0);
@@ -640,6 +658,11 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
         }
     };
 
+    // A desktop host has the common controls loaded already, so that the plug-in's load and free of
+    // them for its tooltip only count references. Under Wine a library loaded and freed whole costs
+    // a few KiB each time, which is Wine's and not the plug-in's.
+    HMODULE commonControls = LoadLibraryA("COMCTL32.DLL");
+    ASSERT_NE(commonControls, nullptr);
     ASSERT_EQ(beginEx(host::slitWindow()), 0);
     app.activate();
     run(400);
@@ -660,7 +683,7 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
     const int ticks = shortRuns() ? 4000 : 20000;
     run(ticks);
     tick();
-    EXPECT_EQ(shownLabel(), titles[((ticks - 5) / 5) % TITLES]);
+    EXPECT_TRUE(showsLabel(shownDraw(), window(), wideFromAnsi(titles[((ticks - 5) / 5) % TITLES])));
     end();
     EXPECT_EQ(settingsText().compare(0, note.size() + 16, note + "# moved by hand\n"), 0) << settingsText();
 
@@ -695,6 +718,7 @@ TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehin
     const SIZE_T MEMORY_SLACK = 128 * 1024;
     SIZE_T bytesAfter = privateBytes();
     EXPECT_LE(bytesAfter, bytesBefore + MEMORY_SLACK) << "private bytes before " << bytesBefore << ", after " << bytesAfter;
+    FreeLibrary(commonControls);
 }
 
 class ReliabilityFaults : public PluginFixture {};
@@ -926,7 +950,7 @@ TEST_F(ReliabilityFaults, HungForegroundWindowDoesNotBlockTheTick)
     EXPECT_TRUE(hung.runsWithoutWaiting(module, [&] { tick(); })) << "the tick waited for the hung window's thread";
     DrawTextRecord shown = shownDraw();
     EXPECT_TRUE(shown.unicode);
-    EXPECT_TRUE(shown.wide == title) << shown.text;
+    EXPECT_TRUE(showsLabel(shown, window(), title));
 }
 
 // A window of its own thread that pumps messages until it is told to quit.
@@ -969,14 +993,14 @@ TEST_F(ReliabilityFaults, WithoutTheSystemsCopyOfTitlesAHungWindowDoesNotBlockTh
         }
         ForegroundWindow app("Before the hung window");
         tick();
-        ASSERT_EQ(shownLabel(), "Before the hung window");
+        ASSERT_TRUE(showsLabel(shownDraw(), window(), L"Before the hung window"));
 
         {
             HungWindow hung(L"Hung window");
             EXPECT_TRUE(hung.runsWithoutWaiting(module, [&] { tick(2); }))
                 << "the tick waited for the hung window's thread";
             EXPECT_EQ(paintPending(), 0);
-            EXPECT_EQ(shownLabel(), "Before the hung window");
+            EXPECT_TRUE(showsLabel(shownDraw(), window(), L"Before the hung window"));
         }
 
         HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -990,10 +1014,10 @@ TEST_F(ReliabilityFaults, WithoutTheSystemsCopyOfTitlesAHungWindowDoesNotBlockTh
         DrawTextRecord shown = shownDraw();
         if (system.platform == VER_PLATFORM_WIN32_NT) {
             EXPECT_TRUE(shown.unicode);
-            EXPECT_TRUE(shown.wide == system.answered) << shown.text;
+            EXPECT_TRUE(showsLabel(shown, window(), system.answered));
         } else {
             EXPECT_FALSE(shown.unicode);
-            EXPECT_EQ(shown.text, system.shown);
+            EXPECT_TRUE(showsLabel(shown, window(), wideFromAnsi(system.shown)));
         }
         PostThreadMessageW(pumpingThread, WM_QUIT, 0, 0);
         pumping.join();
@@ -1028,7 +1052,7 @@ TEST_F(ReliabilityBadInput, SentTextsAreShownWholeOrCutWithoutReadingPastTheirEn
         SCOPED_TRACE(c.name);
         GuardedText text(c.sent);
         host::sendSetLabel(text.get());
-        EXPECT_EQ(shownLabel(), c.shown);
+        EXPECT_TRUE(showsLabel(shownDraw(), window(), wideFromAnsi(c.shown)));
         EXPECT_EQ(windowWidth(window()), std::max<int>(100, 5 * static_cast<int>(c.shown.size())));
     }
 }
@@ -1327,12 +1351,13 @@ TEST_P(ReliabilityRandom, InvariantsHoldAfterEveryStepOfSeededSequences)
             SendMessageA(w, WM_PAINT, 0, 0);
             ASSERT_EQ(drawTextCalls.size(), drawn + 1) << "step kind " << kind;
             const DrawTextRecord& label = drawTextCalls.back();
-            ASSERT_LE(label.text.size(), 4095u) << "step kind " << kind;
-            ASSERT_LE(label.wide.size(), 4095u) << "step kind " << kind;
+            // A cut label is drawn as its start and three dots.
+            ASSERT_LE(label.text.size(), 4095u + 3) << "step kind " << kind;
+            ASSERT_LE(label.wide.size(), 4095u + 3) << "step kind " << kind;
             ASSERT_FALSE(endsInHalfAPair(label.wide)) << "step kind " << kind;
-            EXPECT_EQ(label.format, static_cast<UINT>(DT_SINGLELINE | DT_VCENTER | DT_CENTER));
+            EXPECT_TRUE(label.format == FITTING_FORMAT || label.format == CUT_FORMAT) << label.format;
             if (labelKnown) {
-                EXPECT_EQ(label.text, expectedLabel);
+                EXPECT_TRUE(showsLabel(label, w, wideFromAnsi(expectedLabel)));
             }
             EXPECT_GE(windowWidth(w), 100) << "step kind " << kind;
             EXPECT_EQ(tally.lastFontHeight, 12);

@@ -458,12 +458,10 @@ TEST_F(Spine, NullAndOversizedTextsAreSafe)
 
     std::string huge(10000, 'x');
     host::sendSetLabel(huge.c_str());
-    EXPECT_EQ(shownLabel(), std::string(4095, 'x'));
+    EXPECT_TRUE(showsLabel(shownDraw(), window(), std::wstring(4095, L'x')));
 
     std::string longTitle(6000, 't');
     ForegroundWindow app(longTitle.c_str());
     tick(20);
-    std::string shown = shownLabel();
-    EXPECT_LE(shown.size(), 4095u);
-    EXPECT_EQ(shown, std::string(shown.size(), 't'));
+    EXPECT_TRUE(showsLabel(shownDraw(), window(), std::wstring(4095, L't')));
 }

@@ -259,8 +259,6 @@ std::string colorNumber(COLORREF c)
     return std::to_string(c);
 }
 
-const UINT LABEL_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
-
 }  // namespace
 
 class Style : public PluginFixture {
@@ -375,20 +373,32 @@ TEST_F(Style, PaintShowsTheVerticalGradientBorderAndCentredTextInItsColour)
     EXPECT_LE(closest, 8) << "the text is drawn in the style's text colour";
 }
 
-TEST_F(Style, ALabelWiderThanTheTextRectangleIsCutAtBothSides)
+// Dots sit on the baseline: in the last columns of ink, nothing rises above the lowest rows.
+TEST_F(Style, ALabelWiderThanTheTextRectangleStartsAtItsLeftAndEndsInDots)
 {
     useStyle(style(1, 2));
     beginResizing();
     Blit blank = paintOf("");
+    Ink start = inkBetween(blank, paintOf("WWWW"));
     Blit written = paintOf(std::string(20, 'W').c_str());  // 100 pixels by the width rule, far more drawn
     ASSERT_EQ(written.bitmapWidth, 100);
     Ink ink = inkBetween(blank, written);
-    EXPECT_GE(ink.left, 3);
-    EXPECT_LE(ink.left, 5);
+    ASSERT_FALSE(ink.points.empty());
+    EXPECT_EQ(drawTextCalls.back().format, CUT_FORMAT);
+    EXPECT_EQ(ink.left, 3) << "from the text rectangle's left edge";
     EXPECT_LE(ink.right, 96);
-    EXPECT_GE(ink.right, 94);
-    EXPECT_GE(ink.top, 3);
-    EXPECT_LE(ink.bottom, 14);
+    EXPECT_GE(ink.right, 86);
+    EXPECT_LT(ink.left, start.left) << "a label that fits is centred instead";
+    int dotsTop = INT_MAX;
+    for (const POINT& p : ink.points) {
+        if (p.x >= ink.right - 1) dotsTop = std::min(dotsTop, static_cast<int>(p.y));
+    }
+    EXPECT_GE(dotsTop, ink.bottom - 2) << "the last marks are dots, not a cut letter";
+    int letterTop = INT_MAX;
+    for (const POINT& p : ink.points) {
+        if (p.x <= ink.left + 1) letterTop = std::min(letterTop, static_cast<int>(p.y));
+    }
+    EXPECT_LT(letterTop, ink.bottom - 4) << "the first marks are a whole letter";
 }
 
 TEST_F(Style, EachShippedStyleShowsItsBorderAndTextColour)
@@ -441,7 +451,7 @@ TEST_F(Style, TextRectangleIsTheClientAreaLessBevelAndBorderOnEverySide)
         ASSERT_FALSE(drawTextCalls.empty());
         const DrawTextRecord& draw = drawTextCalls.back();
         EXPECT_EQ(draw.text, "Centred");
-        EXPECT_EQ(draw.format, LABEL_FORMAT);
+        EXPECT_EQ(draw.format, FITTING_FORMAT);
         int inset = c.bevelWidth + c.borderWidth;
         EXPECT_EQ(rectText(draw.rect), rectText({inset, inset, 100 - inset, c.height - inset}));
 
@@ -630,24 +640,28 @@ TEST_F(Style, AStyleChangeDeletesTheLastBuiltMenuOnce)
     EXPECT_EQ(host::liveMenus(), 0);
 }
 
-TEST_F(Style, AnAmpersandActsAsTheMnemonicPrefix)
+// As a mnemonic prefix an ampersand would vanish and underline the next letter, and "&&" would
+// draw one ampersand.
+TEST_F(Style, AmpersandsAreDrawnAsTheyAre)
 {
     useStyle(style(1, 1));
     beginResizing();
     Blit blank = paintOf("");
-    Ink plain = inkBetween(blank, paintOf("WW"));
-    Ink marked = inkBetween(blank, paintOf("W&W"));
-    Ink doubled = inkBetween(blank, paintOf("W&&W"));
-    ASSERT_FALSE(plain.points.empty());
-
-    // "W&W" draws "WW" in the same place and adds an underline beneath.
-    for (const POINT& p : plain.points) ASSERT_TRUE(marked.contains(p.x, p.y)) << p.x << "," << p.y;
-    EXPECT_GT(marked.points.size(), plain.points.size());
-    EXPECT_EQ(marked.left, plain.left);
-    EXPECT_EQ(marked.right, plain.right);
-    EXPECT_GT(marked.bottom, plain.bottom);
-    // "W&&W" draws one ampersand between the letters.
-    EXPECT_GT(doubled.right - doubled.left, plain.right - plain.left + 3);
+    struct Case {
+        const char* text;
+        const char* without;  // the text less one ampersand
+    };
+    const Case cases[] = {{"AT&T", "ATT"}, {"&&", "&"}, {"Q&A", "QA"}, {"W&&W", "W&W"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Ink with = inkBetween(blank, paintOf(c.text));
+        EXPECT_EQ(drawTextCalls.back().text, c.text);
+        Ink less = inkBetween(blank, paintOf(c.without));
+        ASSERT_FALSE(with.points.empty());
+        ASSERT_FALSE(less.points.empty());
+        EXPECT_GE(with.right - with.left, less.right - less.left + 4) << "one ampersand wider";
+        EXPECT_LE(with.bottom, less.bottom + 1) << "no underline";
+    }
 }
 
 TEST_F(Style, TitlesInOtherScriptsAreDrawnWithTheirOwnGlyphs)

@@ -10,7 +10,6 @@ namespace {
 
 const char* const AUTO_RESIZE_SETTINGS =
     "vistrel.position.x: 40\nvistrel.position.y: 50\nvistrel.autoResize: true\nvistrel.timerInterval: 2\n";
-const UINT LABEL_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
 
 std::wstring repeated(const std::wstring& text, int times)
 {
@@ -96,8 +95,7 @@ TEST_F(Titles, TitlesInEveryScriptAreDrawnWholeAndSizedByTheCellsTheyTake)
         EXPECT_EQ(paintPending(), 1);
         DrawTextRecord shown = shownDraw();
         EXPECT_TRUE(shown.unicode);
-        EXPECT_TRUE(shown.wide == c.title) << shown.text;
-        EXPECT_EQ(shown.format, LABEL_FORMAT) << "no prefix suppression: & stays the mnemonic prefix";
+        EXPECT_TRUE(showsLabel(shown, window(), c.title));
         EXPECT_EQ(windowWidth(window()), c.width);
         tick();
         EXPECT_EQ(paintPending(), 0) << "the same title again is no change";
@@ -131,8 +129,7 @@ TEST_F(Titles, ALongTitleIsCutAtTheLastWholeCharacter)
         tick();
         DrawTextRecord shown = shownDraw();
         EXPECT_TRUE(shown.unicode);
-        EXPECT_EQ(shown.wide.size(), c.shown.size());
-        EXPECT_TRUE(shown.wide == c.shown);
+        EXPECT_TRUE(showsLabel(shown, window(), c.shown));
         EXPECT_EQ(windowWidth(window()), c.width);
         EXPECT_EQ(settingsValues(settingsText())["vistrel.width:"], std::to_string(c.width))
             << "the settings file records the window's width";
@@ -161,7 +158,7 @@ TEST_F(Titles, SentTextsAreReadInTheAnsiCodePage)
         host::sendSetLabel(c.sent.c_str());
         DrawTextRecord shown = shownDraw();
         EXPECT_TRUE(shown.unicode);
-        EXPECT_TRUE(shown.wide == c.shown) << shown.text;
+        EXPECT_TRUE(showsLabel(shown, window(), c.shown));
         EXPECT_EQ(windowWidth(window()), std::max<int>(100, 5 * static_cast<int>(c.shown.size())));
     }
 
@@ -169,9 +166,13 @@ TEST_F(Titles, SentTextsAreReadInTheAnsiCodePage)
     host::sendSetLabel(highBytes.c_str());
     DrawTextRecord shown = shownDraw();
     EXPECT_TRUE(shown.unicode);
-    EXPECT_EQ(shown.wide.size(), 128u);
-    EXPECT_EQ(shown.wide.find(L'?'), std::wstring::npos);
-    EXPECT_EQ(shown.text, highBytes);
+    std::wstring expected(128, L'\0');
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        char byte = static_cast<char>(b);
+        ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, &byte, 1, &expected[b - 0x80], 1), 1);
+    }
+    EXPECT_EQ(expected.find(L'?'), std::wstring::npos);
+    EXPECT_TRUE(showsLabel(shown, window(), expected));
     EXPECT_EQ(windowWidth(window()), 640);
 
     host::broadcast("@VistrelInternal SaveSettings");
@@ -246,7 +247,11 @@ TEST_F(Titles, OnASystemThatIsNotNtTheEightBitPathStays)
         SCOPED_TRACE(c.name);
         host::sendSetLabel(c.sent.c_str());
         DrawTextRecord shown = shownDraw();
-        EXPECT_EQ(shown.text, c.shown);
+        EXPECT_FALSE(shown.unicode);
+        std::wstring expected(c.shown.size(), L'\0');
+        expected.resize(MultiByteToWideChar(CP_ACP, 0, c.shown.data(), static_cast<int>(c.shown.size()), &expected[0],
+                                            static_cast<int>(expected.size())));
+        EXPECT_TRUE(showsLabel(shown, window(), expected));
         EXPECT_EQ(windowWidth(window()), 5 * static_cast<int>(c.shown.size()));
     }
     EXPECT_EQ(wideTitleReads, 0);

@@ -134,4 +134,23 @@ if [ -s "$work/drag/window.txt" ]; then
 fi
 wait "$host_pid" || true
 
+# A long text in a window limited to 220 pixels: its start and the dots; resting the pointer on it
+# shows the whole text in a tooltip.
+prepare tooltip false
+printf 'vistrel.maxWidth: 220\nvistrel.timerInterval: 400\n' >>"$work/tooltip/vistrel.rc"
+"$wine_run" "$host" --quit-after 10 --window-file "Z:$work/tooltip/window.txt" \
+  --label "Quarterly report & forecast - final version with the board's comments.docx - Word processor" \
+  "Z:$work/tooltip/Vistrel.dll" >"$work/tooltip.log" 2>&1 </dev/null &
+host_pid=$!
+for _ in $(seq 1 100); do [ -s "$work/tooltip/window.txt" ] && break; sleep 0.1; done
+if [ -s "$work/tooltip/window.txt" ]; then
+  read -r x y width height <"$work/tooltip/window.txt"
+  xdotool mousemove "$((x + width / 2 - 10))" "$((y + height / 2))"
+  sleep 0.2
+  xdotool mousemove "$((x + width / 2))" "$((y + height / 2))"
+  sleep 1.5
+  import -window root -crop 760x120+0+0 "$out/tooltip.png"
+fi
+wait "$host_pid" || true
+
 ls "$out"/*.png
