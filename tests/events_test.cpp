@@ -81,13 +81,6 @@ std::string lastDrawn()
     return drawTextCalls.empty() ? std::string() : labelShownBy(drawTextCalls.back(), FindWindowA("Vistrel", nullptr));
 }
 
-int windowWidth(HWND w)
-{
-    RECT r = {};
-    GetWindowRect(w, &r);
-    return r.right - r.left;
-}
-
 }  // namespace
 
 class WindowEvents : public PluginFixture {

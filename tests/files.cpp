@@ -1,7 +1,6 @@
 // Small file and process helpers shared by the tests and the benchmark.
 #include "files.h"
 
-#include <psapi.h>
 
 std::string readFile(const std::string& path)
 {
@@ -34,12 +33,18 @@ bool fileExists(const std::string& path)
 
 SIZE_T privateBytes()
 {
-    PROCESS_MEMORY_COUNTERS_EX counters = {};
-    counters.cb = sizeof counters;
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                              sizeof counters)) {
-        return 0;
+    // The committed private pages of the address space as the process sees it, which is what
+    // Windows counts as private bytes. Wine's own figure comes from the Unix process, which under
+    // qemu-user also holds the emulator's translated code: that grows in jumps of megabytes
+    // whenever new code runs, whatever the plug-in does.
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION region;
+    const char* at = nullptr;
+    while (VirtualQuery(at, &region, sizeof region) == sizeof region) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= at) break;
+        at = next;
     }
-    // Wine leaves PrivateUsage zero; Windows reports the same figure as PagefileUsage too.
-    return counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
+    return total;
 }

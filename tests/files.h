@@ -8,5 +8,5 @@
 std::string readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::string& content);
 bool fileExists(const std::string& path);
-// The process's private bytes (Wine reports them only as the page-file usage).
+// The process's private bytes: its committed private pages.
 SIZE_T privateBytes();

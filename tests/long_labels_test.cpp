@@ -9,20 +9,6 @@
 
 namespace {
 
-std::wstring repeated(const std::wstring& text, int times)
-{
-    std::wstring out;
-    for (int i = 0; i < times; ++i) out += text;
-    return out;
-}
-
-int windowWidth(HWND w)
-{
-    RECT r = {};
-    GetWindowRect(w, &r);
-    return r.right - r.left;
-}
-
 std::string limitLine(int limit)
 {
     return "vistrel.maxWidth: " + std::to_string(limit) + "\n";

@@ -23,6 +23,20 @@ const char* const DEFAULT_TEST_STYLE =
 
 std::vector<DrawTextRecord> drawTextCalls;
 
+std::wstring repeated(const std::wstring& text, int times)
+{
+    std::wstring out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+int windowWidth(HWND window)
+{
+    RECT r = {};
+    GetWindowRect(window, &r);
+    return r.right - r.left;
+}
+
 std::wstring wideFromAnsi(const std::string& text)
 {
     std::wstring wide(text.size(), L'\0');

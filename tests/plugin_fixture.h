@@ -81,6 +81,10 @@ extern std::vector<DrawTextRecord> drawTextCalls;
 // 8-bit text of the ANSI code page as UTF-16, and back ('?' where the code page has no character).
 std::wstring wideFromAnsi(const std::string& text);
 std::string ansiFromWide(const std::wstring& wide);
+// text, times times over.
+std::wstring repeated(const std::wstring& text, int times);
+// The window's width on screen.
+int windowWidth(HWND window);
 
 // How the label is drawn: centred when it fits, else from the left, ending in three dots.
 const UINT FITTING_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_CENTER;

@@ -466,13 +466,6 @@ void moveWindowTo(HWND w, int x, int y)
     SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-int windowWidth(HWND w)
-{
-    RECT r = {};
-    GetWindowRect(w, &r);
-    return r.right - r.left;
-}
-
 bool contains(const std::vector<HWND>& windows, HWND w)
 {
     return std::find(windows.begin(), windows.end(), w) != windows.end();

@@ -11,20 +11,6 @@ namespace {
 const char* const AUTO_RESIZE_SETTINGS =
     "vistrel.position.x: 40\nvistrel.position.y: 50\nvistrel.autoResize: true\nvistrel.timerInterval: 2\n";
 
-std::wstring repeated(const std::wstring& text, int times)
-{
-    std::wstring out;
-    for (int i = 0; i < times; ++i) out += text;
-    return out;
-}
-
-int windowWidth(HWND w)
-{
-    RECT r = {};
-    GetWindowRect(w, &r);
-    return r.right - r.left;
-}
-
 int narrowTitleReads = 0, wideTitleReads = 0;
 
 int WINAPI countGetWindowTextA(HWND window, LPSTR text, int size)
