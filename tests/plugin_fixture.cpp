@@ -37,6 +37,33 @@ int windowWidth(HWND window)
     return r.right - r.left;
 }
 
+Picture pictureOf(HDC source, int width, int height)
+{
+    Picture picture;
+    BITMAPINFO header = {};
+    header.bmiHeader.biSize = sizeof header.bmiHeader;
+    header.bmiHeader.biWidth = width;
+    header.bmiHeader.biHeight = -height;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP copy = CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (copy == nullptr) return picture;
+    HDC copyDC = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(copyDC, copy);
+    BitBlt(copyDC, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    GdiFlush();
+    const uint32_t* p = static_cast<const uint32_t*>(bits);
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.assign(p, p + static_cast<size_t>(width) * height);
+    SelectObject(copyDC, previous);
+    DeleteDC(copyDC);
+    DeleteObject(copy);
+    return picture;
+}
+
 std::wstring wideFromAnsi(const std::string& text)
 {
     std::wstring wide(text.size(), L'\0');
@@ -81,6 +108,16 @@ static int WINAPI recordDrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, 
     return DrawTextW(dc, text, count, rect, format);
 }
 
+// Whether w is a window of the given process and window class.
+static bool isWindowOf(HWND w, DWORD process, const char* className)
+{
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    char cls[64] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    return owner == process && strcmp(cls, className) == 0;
+}
+
 struct TipSearch {
     HWND tool;
     HWND found;
@@ -98,11 +135,7 @@ static TOOLINFOW toolOf(HWND window)
 static BOOL CALLBACK findTip(HWND w, LPARAM param)
 {
     auto* search = reinterpret_cast<TipSearch*>(param);
-    DWORD process = 0;
-    GetWindowThreadProcessId(w, &process);
-    char cls[64] = "";
-    GetClassNameA(w, cls, sizeof cls);
-    if (process != GetCurrentProcessId() || strcmp(cls, TOOLTIPS_CLASSA) != 0) return TRUE;
+    if (!isWindowOf(w, GetCurrentProcessId(), TOOLTIPS_CLASSA)) return TRUE;
     TOOLINFOW tool = toolOf(search->tool);
     if (SendMessageW(w, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) {
         search->found = w;
@@ -318,11 +351,7 @@ struct BoxSearch {
 static BOOL CALLBACK findBox(HWND w, LPARAM param)
 {
     auto* search = reinterpret_cast<BoxSearch*>(param);
-    DWORD process = 0;
-    GetWindowThreadProcessId(w, &process);
-    char cls[64] = "";
-    GetClassNameA(w, cls, sizeof cls);
-    if (process == search->process && strcmp(cls, "#32770") == 0 && IsWindowVisible(w)) {
+    if (isWindowOf(w, search->process, "#32770") && IsWindowVisible(w)) {
         search->found = w;
         return FALSE;
     }

@@ -85,6 +85,12 @@ std::string ansiFromWide(const std::wstring& wide);
 std::wstring repeated(const std::wstring& text, int times);
 // The window's width on screen.
 int windowWidth(HWND window);
+// Pixels as a 32-bit top-down picture, 0x00RRGGBB, read from a device context.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+Picture pictureOf(HDC source, int width, int height);
 
 // How the label is drawn: centred when it fits, else from the left, ending in three dots.
 const UINT FITTING_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_CENTER;

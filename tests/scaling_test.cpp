@@ -167,39 +167,6 @@ ChildRun runScaledHost(int dpi)
     return run;
 }
 
-// The window's pixels as a 32-bit top-down picture, read from its device context.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-Picture pictureOf(HDC source, int width, int height)
-{
-    Picture picture;
-    BITMAPINFO header = {};
-    header.bmiHeader.biSize = sizeof header.bmiHeader;
-    header.bmiHeader.biWidth = width;
-    header.bmiHeader.biHeight = -height;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP copy = CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (copy == nullptr) return picture;
-    HDC copyDC = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(copyDC, copy);
-    BitBlt(copyDC, 0, 0, width, height, source, 0, 0, SRCCOPY);
-    GdiFlush();
-    const uint32_t* p = static_cast<const uint32_t*>(bits);
-    picture.width = width;
-    picture.height = height;
-    picture.pixels.assign(p, p + static_cast<size_t>(width) * height);
-    SelectObject(copyDC, previous);
-    DeleteDC(copyDC);
-    DeleteObject(copy);
-    return picture;
-}
-
 // Rows from the first to the last that hold ink: light text on a black ground.
 int inkRows(const Picture& picture)
 {

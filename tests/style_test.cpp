@@ -32,29 +32,13 @@ void captureSource(HDC source, Blit& blit)
     HGDIOBJ bitmap = GetCurrentObject(source, OBJ_BITMAP);
     if (bitmap == nullptr || GetObjectA(bitmap, sizeof info, &info) == 0) return;
     if (info.bmWidth <= 0 || info.bmHeight <= 0 || static_cast<long long>(info.bmWidth) * info.bmHeight > (1 << 22)) return;
-    BITMAPINFO header = {};
-    header.bmiHeader.biSize = sizeof header.bmiHeader;
-    header.bmiHeader.biWidth = info.bmWidth;
-    header.bmiHeader.biHeight = -info.bmHeight;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP copy = CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (copy == nullptr) return;
-    HDC copyDC = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(copyDC, copy);
-    BitBlt(copyDC, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-    GdiFlush();
-    blit.bitmapWidth = info.bmWidth;
-    blit.bitmapHeight = info.bmHeight;
-    const uint32_t* p = static_cast<const uint32_t*>(bits);
-    for (long i = 0; i < info.bmWidth * info.bmHeight; ++i) {
-        blit.pixels.push_back(RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF));
+    Picture picture = pictureOf(source, info.bmWidth, info.bmHeight);
+    if (picture.pixels.empty()) return;
+    blit.bitmapWidth = picture.width;
+    blit.bitmapHeight = picture.height;
+    for (uint32_t pixel : picture.pixels) {
+        blit.pixels.push_back(RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF));
     }
-    SelectObject(copyDC, previous);
-    DeleteDC(copyDC);
-    DeleteObject(copy);
 }
 
 BOOL WINAPI captureBitBlt(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, DWORD rop)
