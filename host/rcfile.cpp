@@ -69,7 +69,7 @@ bool findKey(const std::string& content, const std::string& key, Line& found, st
         // cost the rest of the file.
         const char* begin = content.data() + line.begin;
         const char* colonAt = static_cast<const char*>(memchr(begin, ':', line.end - line.begin));
-        if (colonAt == NULL) continue;
+        if (colonAt == nullptr) continue;
         size_t colon = line.begin + (colonAt - begin);
         if (!equalsIgnoreCase(trim(content.substr(line.begin, colon - line.begin)), key)) continue;
         found = line;

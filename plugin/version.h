@@ -1,5 +1,5 @@
 // The plug-in's name and version, in one place: the About box, pluginInfo, the version resource
-// and the release archive's name (parsed by cmake/release.cmake) all take them from here.
+// and the release archive's name (read by tools/version.sh) all take them from here.
 #pragma once
 
 // A release bumps these. The version reads major "." minor patch ("1.02"), one digit each after

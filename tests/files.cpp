@@ -1,7 +1,6 @@
 // Small file and process helpers shared by the tests and the benchmark.
 #include "files.h"
 
-
 std::string readFile(const std::string& path)
 {
     std::string content;
