@@ -3,8 +3,6 @@
 #include "instance.h"
 #include "system.h"
 
-typedef HMONITOR(WINAPI* MonitorFromRectFn)(LPCRECT, DWORD);
-typedef BOOL(WINAPI* GetMonitorInfoFn)(HMONITOR, LPMONITORINFO);
 typedef HWND(WINAPI* GetShellWindowFn)(void);
 
 // The monitor that shows most of area, with its bounds. Systems without the monitor functions

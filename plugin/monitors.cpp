@@ -6,8 +6,6 @@
 #include "instance.h"
 #include "system.h"
 
-typedef HMONITOR(WINAPI* MonitorFromRectFn)(LPCRECT, DWORD);
-
 static LONG clampToLong(long long value)
 {
     return static_cast<LONG>(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value);
@@ -37,8 +35,6 @@ void PluginInstance::keepOnAMonitor(int windowWidth, int windowHeight)
     if (x >= GetSystemMetrics(SM_CXSCREEN) || area.right <= 0) x = 0;
     if (y >= GetSystemMetrics(SM_CYSCREEN) || area.bottom <= 0) y = 0;
 }
-
-typedef BOOL(WINAPI* GetMonitorInfoFn)(HMONITOR, LPMONITORINFO);
 
 // Where one axis of the window lands: flush against the near edge, else the far one, when within
 // the snap distance of it.

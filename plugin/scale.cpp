@@ -7,6 +7,8 @@
 #include "system.h"
 
 typedef UINT(WINAPI* GetDpiForWindowFn)(HWND);
+typedef HRESULT(WINAPI* GetDpiForMonitorFn)(HMONITOR, int, UINT*, UINT*);
+const int EFFECTIVE_DPI = 0;   // the monitor's scale as the user set it
 
 const int BASE_FONT_HEIGHT = 12;   // at 96 DPI
 
@@ -18,14 +20,35 @@ static int clampToInt(long long value)
     return static_cast<int>(value);
 }
 
+// The DPI of the window's monitor, on systems with a scale per monitor but none per window (Windows
+// 8.1 to 10 version 1511); 0 where the system cannot tell. Its library is held for the one question.
+static int monitorDpi(HWND window)
+{
+    MonitorFromWindowFn monitorFromWindow = systemFunctionAs<MonitorFromWindowFn>(MONITOR_FROM_WINDOW);
+    HMONITOR monitor = monitorFromWindow != NULL ? monitorFromWindow(window, MONITOR_DEFAULTTONEAREST) : NULL;
+    if (monitor == NULL) return 0;
+    HMODULE shcore = LoadLibraryA("shcore.dll");
+    if (shcore == NULL) return 0;
+    GetDpiForMonitorFn getDpiForMonitor =
+        reinterpret_cast<GetDpiForMonitorFn>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
+    UINT dpiX = 0, dpiY = 0;
+    bool read = getDpiForMonitor != NULL && SUCCEEDED(getDpiForMonitor(monitor, EFFECTIVE_DPI, &dpiX, &dpiY));
+    FreeLibrary(shcore);
+    return read && dpiY <= INT_MAX ? static_cast<int>(dpiY) : 0;
+}
+
 // The window's DPI where the system tells it per window (a host that is not DPI-aware gets 96
-// there); before the window exists, and on older systems, the screen's.
+// there), else its monitor's; before the window exists, and on older systems, the screen's.
 int PluginInstance::readDpi() const
 {
     GetDpiForWindowFn getDpiForWindow = systemFunctionAs<GetDpiForWindowFn>(GET_DPI_FOR_WINDOW);
     if (hwnd != NULL && getDpiForWindow != NULL) {
         int windowDpi = static_cast<int>(getDpiForWindow(hwnd));
         if (windowDpi > 0) return windowDpi;
+    }
+    if (hwnd != NULL && getDpiForWindow == NULL) {
+        int ownMonitorDpi = monitorDpi(hwnd);
+        if (ownMonitorDpi > 0) return ownMonitorDpi;
     }
     int screenDpi = 0;
     HDC screen = GetDC(NULL);

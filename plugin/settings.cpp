@@ -120,11 +120,6 @@ static void trimBlanks(const char* text, DWORD& begin, DWORD& end)
     while (end > begin && isBlank(text[end - 1])) --end;
 }
 
-static char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The bytes equal word, letter case ignored; word may end in a colon that the bytes lack.
 static bool sameWord(const char* bytes, DWORD length, const char* word)
 {

@@ -1,4 +1,5 @@
-// The USER32 functions that some systems the plug-in runs on lack, looked up at run time.
+// The USER32 functions that some systems the plug-in runs on lack, looked up at run time, and the
+// types they are called through.
 #pragma once
 
 #include <windows.h>
@@ -13,8 +14,13 @@ enum SystemFunction {
     INTERNAL_GET_WINDOW_TEXT,
     GET_SHELL_WINDOW,
     GET_DPI_FOR_WINDOW,
+    MONITOR_FROM_WINDOW,
     SYSTEM_FUNCTION_COUNT
 };
+
+typedef HMONITOR(WINAPI* MonitorFromRectFn)(LPCRECT, DWORD);
+typedef HMONITOR(WINAPI* MonitorFromWindowFn)(HWND, DWORD);
+typedef BOOL(WINAPI* GetMonitorInfoFn)(HMONITOR, LPMONITORINFO);
 
 // The function's address, looked up on first use and kept; NULL where the system lacks it.
 FARPROC systemFunction(SystemFunction function);

@@ -164,7 +164,7 @@ bool sameText(const wchar_t* a, const wchar_t* b)
     return *a == *b;
 }
 
-static char lowerAscii(char c)
+char lowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }

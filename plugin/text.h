@@ -40,6 +40,8 @@ template <size_t N> size_t copyAnsiText(wchar_t (&dst)[N], const char* src) { re
 // Exact, case-sensitive comparison.
 bool sameText(const char* a, const char* b);
 bool sameText(const wchar_t* a, const wchar_t* b);
+// An ASCII capital letter as its small letter; any other character as it is.
+char lowerAscii(char c);
 // Comparison ignoring the case of ASCII letters.
 bool sameTextIgnoringCase(const char* a, const char* b);
 

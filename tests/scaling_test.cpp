@@ -64,6 +64,38 @@ UINT WINAPI answer96(HWND)
     return 96;
 }
 
+// Windows 8.1's answer for the window's monitor, and what it was asked.
+HMONITOR askedMonitor = nullptr;
+int askedDpiType = -1;
+
+HRESULT WINAPI answerMonitorAt144(HMONITOR monitor, int type, UINT* dpiX, UINT* dpiY)
+{
+    askedMonitor = monitor;
+    askedDpiType = type;
+    *dpiX = *dpiY = 144;
+    return S_OK;
+}
+
+// The plug-in's loads of the monitor DPI's library, less its frees of them.
+int shcoreHeld = 0;
+std::vector<HMODULE> shcoreLoads;
+
+HMODULE WINAPI countLoadLibrary(LPCSTR name)
+{
+    HMODULE loaded = LoadLibraryA(name);
+    if (loaded != nullptr && _stricmp(name, "shcore.dll") == 0) {
+        ++shcoreHeld;
+        shcoreLoads.push_back(loaded);
+    }
+    return loaded;
+}
+
+BOOL WINAPI countFreeLibrary(HMODULE module)
+{
+    if (std::find(shcoreLoads.begin(), shcoreLoads.end(), module) != shcoreLoads.end()) --shcoreHeld;
+    return FreeLibrary(module);
+}
+
 // The display's DPI in the prefix's registry, set for as long as this lives and then put back as
 // it was. Wine reads it once, when a process starts.
 class DisplayDpiSetting {
@@ -440,6 +472,51 @@ TEST_F(DpiChange, InTheSlitTheWindowTakesTheNewSizeAndTheSlitLaysItOutAgain)
     EXPECT_EQ(r.right - r.left, 240);
     EXPECT_EQ(r.bottom - r.top, 22);
     EXPECT_NE(r.left, suggested.left) << "the slit places the window, not the suggestion";
+}
+
+TEST_F(DpiChange, WithoutTheWindowsDpiItsMonitorsCountsAndAStyleChangeKeepsIt)
+{
+    struct Case {
+        const char* name;
+        void* monitorDpi;   // the answer to the look-up of GetDpiForMonitor
+        int expectedDpi;
+    };
+    const Case cases[] = {
+        {"Windows 8.1 to 10 version 1511: the monitor's", reinterpret_cast<void*>(answerMonitorAt144), 144},
+        {"older systems: the screen's", nullptr, screenDpi()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LookupPatch lookups(module, {{"GetDpiForWindow", nullptr}, {"GetDpiForMonitor", c.monitorDpi}});
+        ImportPatch loads(module, "KERNEL32.dll", "LoadLibraryA", reinterpret_cast<void*>(countLoadLibrary));
+        ImportPatch frees(module, "KERNEL32.dll", "FreeLibrary", reinterpret_cast<void*>(countFreeLibrary));
+        ASSERT_TRUE(lookups.active() && loads.active() && frees.active());
+        askedMonitor = nullptr;
+        askedDpiType = -1;
+        shcoreLoads.clear();
+        const Scale& scale = scaleAt(c.expectedDpi);
+        ASSERT_NE(scale.dpi, 0);
+
+        writeSettings("vistrel.position.x: 40\nvistrel.position.y: 50\nvistrel.autoResize: true\n");
+        ASSERT_EQ(begin(), 0);
+        host::sendSetLabel(std::string(30, 'x').c_str());
+        RECT r = windowRect();
+        EXPECT_EQ(r.right - r.left, std::max(scale.leastWidth, 30 * scale.cellWidth));
+        EXPECT_EQ(r.bottom - r.top, scale.height);
+        if (c.monitorDpi != nullptr) {
+            EXPECT_EQ(askedMonitor, MonitorFromWindow(window(), MONITOR_DEFAULTTONEAREST));
+            EXPECT_EQ(askedDpiType, 0) << "the effective DPI, as the user set the monitor's scale";
+        }
+
+        host::changeStyle(styleFile);
+        fontHeights.clear();
+        shownDraw();
+        ASSERT_EQ(fontHeights.size(), 1u);
+        EXPECT_EQ(fontHeights.back(), scale.fontHeight) << "a style change keeps the monitor's scale";
+        end();
+        EXPECT_FALSE(shcoreLoads.empty());
+        EXPECT_EQ(shcoreHeld, 0) << "every load of the library is freed";
+    }
 }
 
 // Snapping with monitors laid out by answering the plug-in's look-ups. The primary is the real
