@@ -200,6 +200,8 @@ extern "C" int beginPlugin(HINSTANCE module)
 
 extern "C" int beginPluginEx(HINSTANCE module, HWND slit)
 {
+    // The running instance's slit state is its own.
+    if (theInstance != NULL) return 1;
     inSlit = true;
     slitWnd = slit;
     return beginPlugin(module);

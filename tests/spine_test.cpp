@@ -36,6 +36,20 @@ int WINAPI recordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 const char* const AUTO_RESIZE_SETTINGS =
     "vistrel.position.x: 40\nvistrel.position.y: 50\nvistrel.autoResize: true\nvistrel.timerInterval: 3\n";
 
+// Whether the right-click menu shows "In Slit" checked.
+bool menuShowsInSlit(HWND w)
+{
+    host::clearCalls();
+    SendMessageA(w, WM_RBUTTONUP, 0, MAKELPARAM(10, 4));
+    for (const host::MenuModel& menu : host::lastShownMenu().menus) {
+        for (const host::MenuEntry& entry : menu.entries) {
+            if (entry.caption == "In Slit") return entry.checked;
+        }
+    }
+    ADD_FAILURE() << "no In Slit item";
+    return false;
+}
+
 }  // namespace
 
 using Spine = PluginFixture;
@@ -438,13 +452,45 @@ TEST_F(Spine, AllocationFailureReturnsOne)
     EXPECT_TRUE(host::calls().empty());
 }
 
-TEST_F(Spine, SecondBeginWhileRunningIsRefused)
+TEST_F(Spine, SecondBeginWhileRunningIsRefusedAndLeavesTheRunningInstanceAsItWas)
 {
-    ASSERT_EQ(begin(), 0);
-    HWND w = window();
-    EXPECT_EQ(beginPlugin(module), 1);
-    EXPECT_EQ(window(), w);
-    EXPECT_TRUE(IsWindow(w));
+    struct Case {
+        const char* name;
+        bool runningInSlit;
+        int how;  // the second begin: 0 beginPlugin, 1 beginPluginEx, 2 beginSlitPlugin
+    };
+    const Case cases[] = {
+        {"floating, then plain begin", false, 0},
+        {"floating, then Ex", false, 1},
+        {"floating, then SlitPlugin", false, 2},
+        {"in the slit, then plain begin", true, 0},
+        {"in the slit, then Ex with no slit", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(std::string("vistrel.autoResize: false\nvistrel.inSlit: ") + (c.runningInSlit ? "true" : "false") + "\n");
+        ASSERT_EQ(beginEx(host::slitWindow()), 0);
+        HWND w = window();
+        const std::string before = settingsText();
+        host::clearCalls();
+        int second = c.how == 0   ? beginPlugin(module)
+                     : c.how == 1 ? beginPluginEx(module, c.runningInSlit ? nullptr : host::slitWindow())
+                                  : beginSlitPlugin(module, host::slitWindow());
+        EXPECT_EQ(second, 1);
+        EXPECT_EQ(window(), w);
+        EXPECT_TRUE(IsWindow(w));
+        EXPECT_TRUE(host::calls().empty()) << callNames().front();
+        EXPECT_EQ(contains(host::slitWindows(), w), c.runningInSlit);
+        EXPECT_EQ(menuShowsInSlit(w), c.runningInSlit);
+        host::broadcast("@VistrelInternal SaveSettings");
+        EXPECT_EQ(settingsText(), before) << "Save Settings saves the running instance's values";
+
+        // Leaving the slit still tells the slit that holds the window.
+        host::broadcast("@VistrelInternal ToggleSlit");
+        EXPECT_EQ(host::callsNamed("HM_SLITREMOVE").size(), c.runningInSlit ? 1u : 0u);
+        EXPECT_EQ(host::callsNamed("HM_SLITADD").size(), c.runningInSlit ? 0u : 1u);
+        end();
+    }
 }
 
 TEST_F(Spine, NullAndOversizedTextsAreSafe)
