@@ -152,7 +152,7 @@ LRESULT PluginInstance::onPaint()
         }
         updateTip(cut, client);
 
-        BitBlt(windowDC, 0, 0, width, height, memoryDC, 0, 0, SRCCOPY);
+        BitBlt(windowDC, 0, 0, client.right - client.left, client.bottom - client.top, memoryDC, 0, 0, SRCCOPY);
         SelectObject(memoryDC, previousBitmap);
     }
     if (memoryDC != NULL) DeleteDC(memoryDC);

@@ -565,7 +565,7 @@ TEST_F(Style, StyleKeysAndTheirDefaults)
     }
 }
 
-TEST_F(Style, AStyleChangeRestylesAtOnceButTheWindowKeepsItsSizeUntilTheLabelChanges)
+TEST_F(Style, AStyleChangeRestylesTheWholeWindowAtOnceButItKeepsItsSizeUntilTheLabelChanges)
 {
     useStyle(style(1, 1));
     beginResizing();
@@ -589,10 +589,25 @@ TEST_F(Style, AStyleChangeRestylesAtOnceButTheWindowKeepsItsSizeUntilTheLabelCha
     EXPECT_EQ(gradient[3], colorNumber(RGB(0x12, 0x34, 0x56)));
     EXPECT_EQ(gradient[1], rectText({0, 0, 300, 16}));
     EXPECT_EQ(rectText(drawTextCalls.back().rect), rectText({4, 4, 296, 12}));
-    // Only the new natural size is copied to the window.
+    // The whole window shows the new style, not only the new natural size.
     ASSERT_EQ(blits.size(), 1u);
-    EXPECT_EQ(blits[0].width, 100);
-    EXPECT_EQ(blits[0].height, 20);
+    EXPECT_EQ(blits[0].width, 300);
+    EXPECT_EQ(blits[0].height, 16);
+    ASSERT_EQ(blits[0].bitmapWidth, 300);
+    ASSERT_EQ(blits[0].bitmapHeight, 16);
+    HDC dc = GetDC(window());
+    Picture shown = pictureOf(dc, 300, 16);
+    ReleaseDC(window(), dc);
+    ASSERT_EQ(shown.pixels.size(), 300u * 16u);
+    int stale = 0, firstStaleX = -1;
+    for (int py = 0; py < 16; ++py) {
+        for (int px = 0; px < 300; ++px) {
+            uint32_t pixel = shown.pixels[static_cast<size_t>(py) * 300 + px];
+            if (RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF) == blits[0].at(px, py)) continue;
+            if (stale++ == 0) firstStaleX = px;
+        }
+    }
+    EXPECT_EQ(stale, 0) << "pixels of the old style left, the first at x = " << firstStaleX;
 
     paintOf("short");
     r = windowRect();
