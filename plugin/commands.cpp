@@ -105,7 +105,7 @@ void PluginInstance::flipAndSave(bool& setting, const char* key)
     bool value = !setting;
     takeUnreadEdit();
     setting = value;
-    WriteBool(settingsPath, key, value);
+    if (!settingsTooLarge()) WriteBool(settingsPath, key, value);
     rememberSettingsFile();
 }
 
@@ -179,7 +179,7 @@ void PluginInstance::toggleTransparency()
         takeUnreadEdit();
         transparency = value;
         setTranslucent(transparency);
-        WriteBool(settingsPath, "vistrel.transparency:", transparency);
+        if (!settingsTooLarge()) WriteBool(settingsPath, "vistrel.transparency:", transparency);
         rememberSettingsFile();
     }
     repaint();

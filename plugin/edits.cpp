@@ -17,21 +17,26 @@ static unsigned long long hashBytes(unsigned long long hash, const char* bytes, 
     return hash;
 }
 
-// The length and hash of a file's bytes; false when it cannot be read (missing, locked, a folder).
-// Editors write the file while others read it, so reading shares writing too.
-static bool digestFile(const char* path, DWORD& length, unsigned long long& hash)
+// The length and hash of a file's bytes; false when it cannot be read (missing, locked, a folder) or
+// is too large to be a settings file, which is never read at all.
+static bool digestFile(const char* path, DWORD sharing, DWORD& length, unsigned long long& hash)
 {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileA(path, GENERIC_READ, sharing, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD high = 0;
+    DWORD size = GetFileSize(file, &high);
+    bool whole = size != INVALID_FILE_SIZE && high == 0 && size <= SETTINGS_SIZE_LIMIT;
     char chunk[512];
     DWORD got = 0;
-    bool whole = true;
     length = 0;
     hash = HASH_START;
-    while ((whole = ReadFile(file, chunk, sizeof chunk, &got, NULL) != FALSE) && got > 0) {
+    while (whole) {
+        whole = ReadFile(file, chunk, sizeof chunk, &got, NULL) != FALSE;
+        if (!whole || got == 0) break;
         hash = hashBytes(hash, chunk, got);
         length += got;
+        // A file that grows past the limit while it is read is given up too.
+        whole = length <= SETTINGS_SIZE_LIMIT;
     }
     CloseHandle(file);
     return whole;
@@ -39,7 +44,7 @@ static bool digestFile(const char* path, DWORD& length, unsigned long long& hash
 
 void PluginInstance::rememberSettingsFile()
 {
-    settingsKnown = digestFile(settingsPath, knownLength, knownHash);
+    settingsKnown = digestFile(settingsPath, readSharing(), knownLength, knownHash);
 }
 
 void PluginInstance::rememberWrittenSettings(const char* text, DWORD length)
@@ -65,14 +70,14 @@ bool PluginInstance::settingsEdited()
 {
     DWORD length = 0;
     unsigned long long hash = 0;
-    return digestFile(settingsPath, length, hash) && !isKnownSettings(length, hash);
+    return digestFile(settingsPath, readSharing(), length, hash) && !isKnownSettings(length, hash);
 }
 
 // Before a write of the plug-in's own: an edit it has not read is taken first, so that the write
 // keeps it.
 bool PluginInstance::takeUnreadEdit()
 {
-    if (applyingSettings || !settingsEdited()) return false;
+    if (applyingSettings || tearingDown || !settingsEdited()) return false;
     takeSettings(NULL);
     return true;
 }
@@ -147,6 +152,12 @@ void PluginInstance::lookAtSettingsFile()
         changeSeen = false;
         return;
     }
+    // A file too large to be ours is no edit: left alone until the folder changes again.
+    if (found.nFileSizeHigh != 0 || found.nFileSizeLow > SETTINGS_SIZE_LIMIT) {
+        settingsChanging = false;
+        changeSeen = false;
+        return;
+    }
     bool still = changeSeen && found.nFileSizeLow == changedSizeLow && found.nFileSizeHigh == changedSizeHigh &&
                  CompareFileTime(&found.ftLastWriteTime, &changedTime) == 0;
     if (!still) {
@@ -159,7 +170,7 @@ void PluginInstance::lookAtSettingsFile()
     // A file locked against reading is looked at again next time.
     DWORD length = 0;
     unsigned long long hash = 0;
-    if (!digestFile(settingsPath, length, hash)) return;
+    if (!digestFile(settingsPath, readSharing(), length, hash)) return;
     settingsChanging = false;
     changeSeen = false;
     // The plug-in's own writes are reported too; only bytes it did not write or read are taken.

@@ -151,6 +151,7 @@ bool PluginInstance::startUp()
 
 void PluginInstance::shutDown()
 {
+    tearingDown = true;
     stopWatchingSettings();
     removeEventHooks();
     destroyTip();

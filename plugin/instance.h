@@ -18,6 +18,7 @@ const int MIN_WIDTH = 100;
 const int MAX_WIDTH = 32767;  // the system makes no wider window
 const int START_HEIGHT = 8;   // the window's height until its first resize
 const int SNAP_DISTANCE = 10; // an edge this close to a screen's edge lands flush against it
+const DWORD SETTINGS_SIZE_LIMIT = 1024 * 1024;   // a larger file is no settings file a person wrote
 
 class PluginInstance {
 public:
@@ -43,6 +44,11 @@ public:
     // Settings file.
     void locateSettings();
     void readSettings();
+    // A settings file over SETTINGS_SIZE_LIMIT is never read, hashed, taken as an edit or written.
+    bool settingsTooLarge() const;
+    // The sharing of every open for reading: an editor may write the file, or rename over it where
+    // the system allows that to be shared.
+    DWORD readSharing() const;
     // Updates the plug-in's lines of the file to the running values, keeping every other byte. With
     // takeEdits an edit not yet read is taken first, keeping keepPosition when one is given.
     void writeSettings(bool takeEdits = false, const POINT* keepPosition = NULL);
@@ -163,6 +169,7 @@ public:
     DWORD knownLength;
     unsigned long long knownHash;
     bool applyingSettings;          // the window is being brought in line with settings just read
+    bool tearingDown;               // endPlugin has begun: no edit is taken, nothing applied to the window
     HANDLE settingsWatch;           // change notification of the settings file's folder, or NULL
     bool settingsChanging;          // the folder changed: waiting for the file to hold still
     bool changeSeen;                // changedSize and changedTime hold the file at the last look

@@ -70,6 +70,32 @@ void PluginInstance::locateSettings()
     writeSettings();
 }
 
+// The host's readers, or the default where the file is not to be read.
+static int readInt(const char* file, const char* key, int fallback)
+{
+    return file != NULL ? ReadInt(file, key, fallback) : fallback;
+}
+
+static bool readBool(const char* file, const char* key, bool fallback)
+{
+    return file != NULL ? ReadBool(file, key, fallback) : fallback;
+}
+
+bool PluginInstance::settingsTooLarge() const
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(settingsPath, &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return found.nFileSizeHigh != 0 || found.nFileSizeLow > SETTINGS_SIZE_LIMIT;
+}
+
+// Windows 95, 98 and Me refuse an open that shares delete.
+DWORD PluginInstance::readSharing() const
+{
+    return FILE_SHARE_READ | FILE_SHARE_WRITE | (ntFamily ? FILE_SHARE_DELETE : 0);
+}
+
 void PluginInstance::readSettings()
 {
     if (!FileExists(settingsPath)) {
@@ -79,24 +105,26 @@ void PluginInstance::readSettings()
     // Before the values: an edit saved while they are read differs from what is remembered, and
     // is taken again later rather than lost.
     rememberSettingsFile();
-    x = ReadInt(settingsPath, "vistrel.position.x:", 2);
-    y = ReadInt(settingsPath, "vistrel.position.y:", 2);
+    // A file too large to be ours reads as one that cannot be read: every key its default.
+    const char* file = settingsTooLarge() ? NULL : settingsPath;
+    x = readInt(file, "vistrel.position.x:", 2);
+    y = readInt(file, "vistrel.position.y:", 2);
     // At start-up the window does not exist yet: judge by the size it is created with.
     RECT bounds = {0, 0, MIN_WIDTH, START_HEIGHT};
     if (hwnd != NULL) GetWindowRect(hwnd, &bounds);
     keepOnAMonitor(bounds.right - bounds.left, bounds.bottom - bounds.top);
 
-    transparency = ReadBool(settingsPath, "vistrel.transparency:", false);
-    alpha = ReadInt(settingsPath, "vistrel.transparency.alpha:", 200);
-    width = ReadInt(settingsPath, "vistrel.width:", 10);
-    height = ReadInt(settingsPath, "vistrel.height:", 70);
-    alwaysOnTop = ReadBool(settingsPath, "vistrel.alwaysOnTop:", true);
-    autoResize = ReadBool(settingsPath, "vistrel.autoResize:", true);
-    snapWindow = ReadBool(settingsPath, "vistrel.snapWindow:", true);
-    pluginToggle = ReadBool(settingsPath, "vistrel.pluginToggle:", true);
-    inSlit = ReadBool(settingsPath, "vistrel.inSlit:", false);
-    timerInterval = ReadInt(settingsPath, "vistrel.timerInterval:", 5);
-    maxWidth = ReadInt(settingsPath, "vistrel.maxWidth:", 0);
+    transparency = readBool(file, "vistrel.transparency:", false);
+    alpha = readInt(file, "vistrel.transparency.alpha:", 200);
+    width = readInt(file, "vistrel.width:", 10);
+    height = readInt(file, "vistrel.height:", 70);
+    alwaysOnTop = readBool(file, "vistrel.alwaysOnTop:", true);
+    autoResize = readBool(file, "vistrel.autoResize:", true);
+    snapWindow = readBool(file, "vistrel.snapWindow:", true);
+    pluginToggle = readBool(file, "vistrel.pluginToggle:", true);
+    inSlit = readBool(file, "vistrel.inSlit:", false);
+    timerInterval = readInt(file, "vistrel.timerInterval:", 5);
+    maxWidth = readInt(file, "vistrel.maxWidth:", 0);
 }
 
 // One of the plug-in's keys as the file is updated: its value now and whether a line held it.
@@ -221,18 +249,16 @@ static bool updateLines(const char* text, DWORD length, KeyUpdate* updates, int 
     return true;
 }
 
-const DWORD SETTINGS_SIZE_LIMIT = 1024 * 1024;   // a larger file is no settings file a person wrote
 const DWORD UPDATE_ROOM = 1024;                  // twelve keys' lines, each written at most once, fit
 
 // The whole file in a block of the process heap, which the caller frees; exists is false, with no
 // block, for a file that is not there. False when it cannot be read or is too large to be ours.
-static bool readWholeFile(const char* path, char*& bytes, DWORD& length, bool& exists)
+static bool readWholeFile(const char* path, DWORD sharing, char*& bytes, DWORD& length, bool& exists)
 {
     bytes = NULL;
     length = 0;
     exists = false;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileA(path, GENERIC_READ, sharing, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -259,6 +285,40 @@ static bool readWholeFile(const char* path, char*& bytes, DWORD& length, bool& e
     return false;
 }
 
+// Writes the whole text into an open file and closes it; true when all of it was written.
+static bool writeWhole(HANDLE file, const char* text, DWORD length)
+{
+    DWORD written = 0;
+    bool whole = WriteFile(file, text, length, &written, NULL) && written == length;
+    return CloseHandle(file) && whole;
+}
+
+const int SHORT_NAMES = 1000;   // "vs0.tmp" to "vs999.tmp": no longer than either settings file's name
+
+// Where "<path>.new" would not fit: a new file of the plug-in's own short name in the target's
+// folder, which fits wherever the target does. Made new, so that no file of the user's is taken.
+static HANDLE createShortTemporary(const char* path, char (&temporary)[PATH_SIZE])
+{
+    char folder[PATH_SIZE];
+    copyText(folder, path);
+    int last = static_cast<int>(strlen(folder)) - 1;
+    while (last >= 0 && folder[last] != '\\') --last;
+    folder[last + 1] = '\0';
+    int first = static_cast<int>(GetTickCount() % SHORT_NAMES);
+    for (int i = 0; i < SHORT_NAMES; ++i) {
+        char name[16] = "vs";
+        appendInt(name, (first + i) % SHORT_NAMES);
+        appendText(name, ".tmp");
+        if (!joinPath(temporary, folder, name)) return INVALID_HANDLE_VALUE;
+        HANDLE file =
+            CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
 // Writes the whole text to a new file beside the target and then puts it in the target's place,
 // so that a write that fails half-way never leaves a cut file where a whole one stood. True when
 // the file now holds the text.
@@ -269,19 +329,22 @@ static bool replaceFile(const char* path, const char* text, DWORD length)
     DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
     char temporary[PATH_SIZE];
-    bool direct = !joinPath(temporary, path, ".new");
-    HANDLE file = CreateFileA(direct ? path : temporary, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool whole = WriteFile(file, text, length, &written, NULL) && written == length;
-    whole = CloseHandle(file) && whole;
-    if (direct) return whole;
-    if (!whole || !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(temporary);
-        return false;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (joinPath(temporary, path, ".new")) {
+        file = CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    } else {
+        file = createShortTemporary(path, temporary);
     }
-    return true;
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool whole = writeWhole(file, text, length);
+    if (whole && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) return true;
+    // Windows 95, 98 and Me have no such rename: there the file is written in place, the one way
+    // those systems offer.
+    bool inPlace = whole && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED;
+    DeleteFileA(temporary);
+    if (!inPlace) return false;
+    file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    return file != INVALID_HANDLE_VALUE && writeWhole(file, text, length);
 }
 
 // Edits that keep coming while the plug-in takes them are left to the look once the file holds still.
@@ -296,8 +359,15 @@ void PluginInstance::writeSettings(bool takeEdits, const POINT* keepPosition)
     DWORD length = 0;
     for (int takes = 0;; ++takes) {
         bool exists = false;
-        if (!readWholeFile(settingsPath, bytes, length, exists)) return;
-        if (!takeEdits || applyingSettings || !exists || isKnownSettings(bytes, length)) break;
+        if (!readWholeFile(settingsPath, readSharing(), bytes, length, exists)) return;
+        if (!exists || isKnownSettings(bytes, length)) break;
+        // From the start of teardown an edit not yet read stays in the file as it is: the dying
+        // window takes nothing.
+        if (tearingDown) {
+            HeapFree(GetProcessHeap(), 0, bytes);
+            return;
+        }
+        if (!takeEdits || applyingSettings) break;
         HeapFree(GetProcessHeap(), 0, bytes);
         if (takes == EDIT_TAKES) return;
         takeSettings(keepPosition);

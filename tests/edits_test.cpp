@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "iat_patch.h"
@@ -86,6 +87,56 @@ bool saveByRename(const std::string& path, const std::string& text)
 {
     std::string temporary = path + ".swp~";
     return writeFile(temporary, text) && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// The plug-in's reads of its file, counted.
+int fileReads = 0;
+
+BOOL WINAPI countRead(HANDLE file, LPVOID buffer, DWORD size, LPDWORD got, LPOVERLAPPED overlapped)
+{
+    ++fileReads;
+    return ReadFile(file, buffer, size, got, overlapped);
+}
+
+// An editor that saves while the plug-in has the file open for reading, keeping the old file as
+// a backup: it renames the file aside and writes the new one in its place.
+std::string editorPath;
+bool editorSaved = false;
+DWORD editorError = 0;
+
+BOOL WINAPI readWhileAnEditorSaves(HANDLE file, LPVOID buffer, DWORD size, LPDWORD got, LPOVERLAPPED overlapped)
+{
+    if (!editorPath.empty()) {
+        std::string backup = editorPath + "~";
+        editorSaved = MoveFileExA(editorPath.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING) &&
+                      writeFile(editorPath, EDITED_SETTINGS);
+        editorError = editorSaved ? 0 : GetLastError();
+        editorPath.clear();
+    }
+    return ReadFile(file, buffer, size, got, overlapped);
+}
+
+// The sharing of every open for reading the plug-in made.
+std::vector<DWORD> readSharing;
+
+HANDLE WINAPI recordReadSharing(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD flags, HANDLE templateFile)
+{
+    if (access & GENERIC_READ) readSharing.push_back(share);
+    return CreateFileA(path, access, share, security, disposition, flags, templateFile);
+}
+
+// The host's reads and writes of the settings file.
+size_t hostFileUses()
+{
+    size_t uses = 0;
+    for (const host::Call& call : host::calls()) {
+        if (call.args.empty()) continue;
+        bool readsOrWrites = call.name.compare(0, 4, "Read") == 0 || call.name.compare(0, 5, "Write") == 0;
+        const std::string& file = call.args[0];
+        uses += readsOrWrites && file.size() >= 10 && file.compare(file.size() - 10, 10, "vistrel.rc") == 0;
+    }
+    return uses;
 }
 
 bool writeAt(HANDLE file, const std::string& text)
@@ -381,4 +432,88 @@ TEST_F(SettingsEdits, AReadOnlyFileIsTakenButNeverWritten)
     EXPECT_EQ(settingsReads(), 1u) << "taken once";
     EXPECT_EQ(settingsText(), EDITED_SETTINGS);
     SetFileAttributesA(settingsPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(SettingsEdits, AFileOverOneMebibyteIsNeverReadTakenOrWritten)
+{
+    const std::string huge = std::string(EDITED_SETTINGS) + "# " + std::string(1024 * 1024, 'x') + "\n";
+    writeSettings(huge);
+    fileReads = 0;
+    ImportPatch reads(module, "KERNEL32.dll", "ReadFile", reinterpret_cast<void*>(countRead));
+    ASSERT_TRUE(reads.active());
+    host::clearCalls();
+    ASSERT_EQ(begin(), 0);
+    EXPECT_EQ(position().x, 2) << "read as a file that cannot be read: every key its default";
+    EXPECT_FALSE(isLayered(window()));
+
+    SetWindowPos(window(), nullptr, 220, 230, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pumpMessages();
+    for (const char* command : {"AlwaysOnTop", "Transparency", "SaveSettings", "ReadSettings"}) {
+        host::broadcast((std::string("@VistrelInternal ") + command).c_str());
+    }
+    // An edit that leaves it as large is no edit either.
+    const std::string edited = huge + "vistrel.position.x: 300\n";
+    ASSERT_TRUE(saveByRename(settingsPath(), edited));
+    tickFor(2500);
+    EXPECT_EQ(fileReads, 0);
+    EXPECT_EQ(hostFileUses(), 0u);
+    EXPECT_NE(position().x, 300);
+    EXPECT_EQ(settingsText(), edited);
+    host::sendSetLabel("still alive");
+    EXPECT_EQ(shownLabel(), "still alive");
+
+    // Made small again, it is taken at the next look.
+    ASSERT_TRUE(saveByRename(settingsPath(), EDITED_SETTINGS));
+    EXPECT_TRUE(tickUntil([this] { return position().x == 500; }));
+}
+
+TEST_F(SettingsEdits, AnEditorMayRenameTheFileAsideWhileThePluginReadsIt)
+{
+    struct Case {
+        const char* name;
+        bool ntFamily;
+    };
+    const Case cases[] = {{"NT family: delete is shared", true}, {"Windows 98 refuses that sharing", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(START_SETTINGS);
+        readSharing.clear();
+        std::unique_ptr<ReportedSystem> windows98;
+        if (!c.ntFamily) windows98.reset(new ReportedSystem(module, VER_PLATFORM_WIN32_WINDOWS, 4, 10));
+        ImportPatch opens(module, "KERNEL32.dll", "CreateFileA", reinterpret_cast<void*>(recordReadSharing));
+        ImportPatch reads(module, "KERNEL32.dll", "ReadFile", reinterpret_cast<void*>(readWhileAnEditorSaves));
+        ASSERT_TRUE(opens.active() && reads.active());
+        ASSERT_EQ(begin(), 0);
+        EXPECT_EQ(position().x, 40);
+        ASSERT_FALSE(readSharing.empty());
+        const DWORD expected = FILE_SHARE_READ | FILE_SHARE_WRITE | (c.ntFamily ? FILE_SHARE_DELETE : 0);
+        for (DWORD share : readSharing) EXPECT_EQ(share, expected);
+
+        if (c.ntFamily) {
+            editorPath = settingsPath();
+            editorSaved = false;
+            host::broadcast("@VistrelInternal ReadSettings");
+            EXPECT_TRUE(editorSaved) << "the editor's save was refused: " << editorError;
+            EXPECT_TRUE(tickUntil([this] { return position().x == 500; })) << "the edit is taken";
+        }
+        end();
+    }
+}
+
+TEST_F(SettingsEdits, AnEditNotYetReadAtUnloadStaysInTheFileAndMovesNothing)
+{
+    // The user saves vistrel.inSlit: true, and the host unloads the plug-in within a second.
+    std::string edit = START_SETTINGS;
+    edit.replace(edit.find("inSlit: false"), 13, "inSlit: true");
+    edit.replace(edit.find("position.x: 40"), 14, "position.x: 77");
+    ASSERT_EQ(beginEx(host::slitWindow()), 0);
+    std::vector<HWND> slit = host::slitWindows();
+    ASSERT_TRUE(std::find(slit.begin(), slit.end(), window()) == slit.end()) << "floating, as the file says";
+    tickFor(2600);
+    host::clearCalls();
+    ASSERT_TRUE(writeFile(settingsPath(), edit));
+    end();
+    EXPECT_TRUE(host::callsNamed("HM_SLITADD").empty());
+    EXPECT_EQ(settingsReads(), 0u) << "the edit was not taken";
+    EXPECT_EQ(settingsText(), edit);
 }

@@ -134,6 +134,13 @@ BOOL WINAPI failMove(LPCSTR, LPCSTR, DWORD)
     return FALSE;
 }
 
+// As Windows 95, 98 and Me answer: the function is there but does nothing.
+BOOL WINAPI moveNotImplemented(LPCSTR, LPCSTR, DWORD)
+{
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+}
+
 // A second copy of the plug-in, loaded from a path of the test's choosing; ended and freed on scope exit.
 class PluginCopy {
 public:
@@ -152,6 +159,7 @@ public:
     PluginCopy(const PluginCopy&) = delete;
     PluginCopy& operator=(const PluginCopy&) = delete;
     bool loaded() const { return module_ != nullptr && begin_ != nullptr && end_ != nullptr; }
+    HMODULE module() const { return module_; }
     int begin()
     {
         int result = begin_(module_);
@@ -621,6 +629,88 @@ TEST_F(Settings, AWriteThatFailsLeavesThePreviousWholeFileAndNoTemporary)
     }
 }
 
+TEST_F(Settings, WithoutARenameTheFileIsCreatedAndWrittenInPlace)
+{
+    ReportedSystem windows98(module, VER_PLATFORM_WIN32_WINDOWS, 4, 10);
+    ImportPatch rename(module, "KERNEL32.dll", "MoveFileExA", reinterpret_cast<void*>(moveNotImplemented));
+    ASSERT_TRUE(windows98.active() && rename.active());
+    ASSERT_EQ(begin(), 0);
+    EXPECT_EQ(settingsText(), createdFile()) << "the first start creates the file";
+    moveWindow(window(), 200, 210);
+    EXPECT_EQ(valuesOf(settingsText())["vistrel.position.x"], "200");
+    EXPECT_EQ(filesIn(pluginDir).size(), 2u) << "the DLL and vistrel.rc, no temporary left";
+}
+
+TEST_F(Settings, InADeepFolderAWriteGoesThroughAShortNameAndNeverEmptiesTheFile)
+{
+    struct Fault {
+        const char* name;
+        const char* function;
+        void* replacement;
+    };
+    const Fault faults[] = {
+        {"write fails half-way", "WriteFile", reinterpret_cast<void*>(writeHalfThenFail)},
+        {"write stops short without an error", "WriteFile", reinterpret_cast<void*>(writeHalfQuietly)},
+        {"replacing the file fails", "MoveFileExA", reinterpret_cast<void*>(failMove)},
+    };
+    const std::vector<std::string> alone = {"V.dll", "vistrel.rc"};
+    MessageBoxWatcher watcher;
+    // Settings paths of 256 to 259 characters: vistrel.rc fits, vistrel.rc.new does not.
+    for (size_t pathLength = 256; pathLength <= 259; ++pathLength) {
+        SCOPED_TRACE(pathLength);
+        std::string directory = makeDirectoryOfLength(pluginDir, pathLength - strlen("vistrel.rc"));
+        const std::string path = directory + "vistrel.rc";
+        ASSERT_EQ(path.size(), pathLength);
+        ASSERT_TRUE(CopyFileW(std::wstring(sourceDll.begin(), sourceDll.end()).c_str(), extended(directory + "V.dll").c_str(), FALSE));
+        ASSERT_TRUE(writeFile(path, positionSettings(40, 50)));
+        {
+            PluginCopy copy(directory + "V.dll");
+            ASSERT_TRUE(copy.loaded()) << GetLastError();
+            ASSERT_EQ(copy.begin(), 0);
+            EXPECT_EQ(windowRect().left, 40) << "read from the deep folder";
+            moveWindow(window(), 60, 70);
+            const std::string whole = readFile(path);
+            EXPECT_EQ(valuesOf(whole).size(), 12u) << whole;
+            EXPECT_EQ(valuesOf(whole)["vistrel.position.x"], "60");
+            EXPECT_EQ(filesIn(directory), alone);
+
+            for (const Fault& fault : faults) {
+                SCOPED_TRACE(fault.name);
+                {
+                    ImportPatch patch(copy.module(), "KERNEL32.dll", fault.function, fault.replacement);
+                    ASSERT_TRUE(patch.active());
+                    moveWindow(window(), 200, 210);
+                }
+                EXPECT_EQ(readFile(path), whole);
+                EXPECT_EQ(filesIn(directory), alone) << "no temporary left";
+                moveWindow(window(), 60, 70);
+            }
+
+            // Files of the user's with every short name the plug-in could take are never replaced:
+            // then nothing is written.
+            if (pathLength == 259) {
+                std::vector<std::string> taken;
+                for (int i = 0; i < 1000; ++i) {
+                    taken.push_back(directory + "vs" + std::to_string(i) + ".tmp");
+                    ASSERT_TRUE(writeFile(taken.back(), "the user's own " + std::to_string(i)));
+                }
+                moveWindow(window(), 200, 210);
+                EXPECT_EQ(readFile(path), whole);
+                for (int i = 0; i < 1000; ++i) {
+                    EXPECT_EQ(readFile(taken[i]), "the user's own " + std::to_string(i));
+                    DeleteFileA(taken[i].c_str());
+                }
+            }
+
+            moveWindow(window(), 220, 230);
+            EXPECT_EQ(valuesOf(readFile(path))["vistrel.position.x"], "220") << "the next write succeeds";
+        }
+        EXPECT_EQ(filesIn(directory), alone);
+        removeLongTree(directory.substr(0, directory.find('\\', pluginDir.size()) + 1));
+    }
+    EXPECT_TRUE(watcher.boxes().empty());
+}
+
 // Bad input runs against the plain build and the one with stack protection and checked copies,
 // which turns a quiet overrun into a crash.
 class SettingsBadInput : public PluginFixture, public ::testing::WithParamInterface<const char*> {
@@ -693,7 +783,7 @@ TEST_P(SettingsBadInput, LongPluginDirectoryIsNeverUsedWithACutPath)
         Where settings;
     };
     const Case cases[] = {
-        {"vistrel.rc fits, its temporary does not: written in place", 248, true, PLUGIN_DIR},
+        {"vistrel.rc fits, vistrel.rc.new does not", 248, true, PLUGIN_DIR},
         {"vistrel.rc does not fit: created beside the host", 252, true, HOST_DIR},
         {"module path cut by the buffer: created beside the host", 262, true, HOST_DIR},
         {"neither directory fits: nothing written", 252, false, NOWHERE},
