@@ -134,6 +134,18 @@ BOOL WINAPI failMove(LPCSTR, LPCSTR, DWORD)
     return FALSE;
 }
 
+// A plug-in's write that fails on the way, by the import it goes wrong in.
+struct WriteFault {
+    const char* name;
+    const char* function;
+    void* replacement;
+};
+const WriteFault WRITE_FAULTS[] = {
+    {"write fails half-way", "WriteFile", reinterpret_cast<void*>(writeHalfThenFail)},
+    {"write stops short without an error", "WriteFile", reinterpret_cast<void*>(writeHalfQuietly)},
+    {"replacing the file fails", "MoveFileExA", reinterpret_cast<void*>(failMove)},
+};
+
 // As Windows 95, 98 and Me answer: the function is there but does nothing.
 BOOL WINAPI moveNotImplemented(LPCSTR, LPCSTR, DWORD)
 {
@@ -598,17 +610,7 @@ TEST_F(Settings, FileLockedByAnotherHandleIsNeitherReadNorOverwritten)
 
 TEST_F(Settings, AWriteThatFailsLeavesThePreviousWholeFileAndNoTemporary)
 {
-    struct Case {
-        const char* name;
-        const char* function;
-        void* replacement;
-    };
-    const Case cases[] = {
-        {"write fails half-way", "WriteFile", reinterpret_cast<void*>(writeHalfThenFail)},
-        {"write stops short without an error", "WriteFile", reinterpret_cast<void*>(writeHalfQuietly)},
-        {"replacing the file fails", "MoveFileExA", reinterpret_cast<void*>(failMove)},
-    };
-    for (const Case& c : cases) {
+    for (const WriteFault& c : WRITE_FAULTS) {
         SCOPED_TRACE(c.name);
         writeSettings(positionSettings(40, 50));
         ASSERT_EQ(begin(), 0);
@@ -643,16 +645,6 @@ TEST_F(Settings, WithoutARenameTheFileIsCreatedAndWrittenInPlace)
 
 TEST_F(Settings, InADeepFolderAWriteGoesThroughAShortNameAndNeverEmptiesTheFile)
 {
-    struct Fault {
-        const char* name;
-        const char* function;
-        void* replacement;
-    };
-    const Fault faults[] = {
-        {"write fails half-way", "WriteFile", reinterpret_cast<void*>(writeHalfThenFail)},
-        {"write stops short without an error", "WriteFile", reinterpret_cast<void*>(writeHalfQuietly)},
-        {"replacing the file fails", "MoveFileExA", reinterpret_cast<void*>(failMove)},
-    };
     const std::vector<std::string> alone = {"V.dll", "vistrel.rc"};
     MessageBoxWatcher watcher;
     // Settings paths of 256 to 259 characters: vistrel.rc fits, vistrel.rc.new does not.
@@ -674,7 +666,7 @@ TEST_F(Settings, InADeepFolderAWriteGoesThroughAShortNameAndNeverEmptiesTheFile)
             EXPECT_EQ(valuesOf(whole)["vistrel.position.x"], "60");
             EXPECT_EQ(filesIn(directory), alone);
 
-            for (const Fault& fault : faults) {
+            for (const WriteFault& fault : WRITE_FAULTS) {
                 SCOPED_TRACE(fault.name);
                 {
                     ImportPatch patch(copy.module(), "KERNEL32.dll", fault.function, fault.replacement);
