@@ -46,8 +46,8 @@ public:
     void readSettings();
     // A settings file over SETTINGS_SIZE_LIMIT is never read, hashed, taken as an edit or written.
     bool settingsTooLarge() const;
-    // The sharing of every open for reading: an editor may write the file, or rename over it where
-    // the system allows that to be shared.
+    // The sharing of every open for reading: an editor may write the file meanwhile, and rename or
+    // delete it where the system allows that to be shared.
     DWORD readSharing() const;
     // Updates the plug-in's lines of the file to the running values, keeping every other byte. With
     // takeEdits an edit not yet read is taken first, keeping keepPosition when one is given.
