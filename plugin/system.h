@@ -1,4 +1,4 @@
-// The USER32 functions that some systems the plug-in runs on lack, looked up at run time.
+// The USER32 and KERNEL32 functions that some systems the plug-in runs on lack, looked up at run time.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +13,8 @@ enum SystemFunction {
     INTERNAL_GET_WINDOW_TEXT,
     GET_SHELL_WINDOW,
     GET_DPI_FOR_WINDOW,
+    OPEN_PROCESS,                      // KERNEL32 from here on
+    QUERY_FULL_PROCESS_IMAGE_NAME,
     SYSTEM_FUNCTION_COUNT
 };
 

@@ -81,8 +81,8 @@ std::vector<std::string> askedNames;
 
 FARPROC WINAPI answerLookup(HMODULE module, LPCSTR name)
 {
-    if (module == GetModuleHandleA("USER32") && HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0) {
-        askedNames.push_back(name);
+    if (HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0) {
+        if (module == GetModuleHandleA("USER32")) askedNames.push_back(name);
         for (const LookupPatch::Answer& answer : lookupAnswers) {
             if (strcmp(name, answer.function) == 0) return reinterpret_cast<FARPROC>(answer.replacement);
         }

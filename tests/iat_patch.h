@@ -42,9 +42,9 @@ private:
     ImportPatch patch_;
 };
 
-// Answers the module's look-ups of USER32 functions by name (its GetProcAddress import) while it
-// lives: a listed name gets its replacement, or NULL for a replacement of nullptr, as a system that
-// lacks the function answers; every other name gets the real function. One at a time.
+// Answers the module's look-ups of functions by name (its GetProcAddress import) while it lives: a
+// listed name, of any module, gets its replacement, or NULL for a replacement of nullptr, as a system
+// that lacks the function answers; every other name gets the real function. One at a time.
 class LookupPatch {
 public:
     struct Answer {
