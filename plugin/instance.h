@@ -31,8 +31,18 @@ struct TitleRule {
     WCHAR text[RULE_TEXT_SIZE];      // empty: the window counts as one without a title
 };
 
+const int NAMED_WINDOWS = 8;   // windows whose class and program are kept: a window never changes them
+
+struct WindowNames {
+    HWND window;
+    bool classKnown, programKnown;
+    int classLength, programLength; // 0: the window has none the rules can use
+    WCHAR className[NAME_SIZE], upperClassName[NAME_SIZE];
+    WCHAR program[NAME_SIZE], upperProgram[NAME_SIZE];
+};
+
 // The rules of the settings file, the window and title the label engine last read, and the class and
-// program of the window the rules last looked at.
+// program of the last windows the rules looked at.
 struct TitleRules {
     TitleRule rules[RULE_LIMIT];
     int count;
@@ -41,11 +51,8 @@ struct TitleRules {
     HWND readWindow;
     WCHAR readWideTitle[TEXT_SIZE];
     char readTitle[TEXT_SIZE];
-    HWND namedWindow;               // whose class and program below were looked up, as far as known
-    bool classKnown, programKnown;
-    int classLength, programLength; // 0: the window has none the rules can use
-    WCHAR className[NAME_SIZE], upperClassName[NAME_SIZE];
-    WCHAR program[NAME_SIZE], upperProgram[NAME_SIZE];
+    WindowNames named[NAMED_WINDOWS];
+    int nextNamed;                  // the entry a window not among them replaces
 };
 
 class PluginInstance {
@@ -155,8 +162,9 @@ public:
     const WCHAR* titleByRules(HWND window, const WCHAR* title, int length);
     const char* titleByRules(HWND window, const char* title, int length);
     const WCHAR* matchRules(HWND window, const WCHAR* title, int length, const WCHAR* upperTitle);
-    bool lookUpClass(HWND window);
-    bool lookUpProgram(HWND window);
+    WindowNames& namesOf(HWND window);
+    bool lookUpClass(WindowNames& names);
+    bool lookUpProgram(WindowNames& names);
     void setLabel(const char* text);
     void repaint();
     void freeMenu();

@@ -32,7 +32,6 @@ void PluginInstance::clearRules()
     titleRules.count = 0;
     titleRules.byTitle = titleRules.byClass = titleRules.byProgram = false;
     titleRules.readKnown = false;
-    titleRules.namedWindow = NULL;
 }
 
 void PluginInstance::logSkippedRule(int line, const char* reason)
@@ -181,41 +180,54 @@ void PluginInstance::rememberRead(HWND window, const char* title)
     titleRules.readKnown = true;
 }
 
-// No message goes to the window: the class name is the system's.
-bool PluginInstance::lookUpClass(HWND window)
+// The entry of the window's names, emptied for a window not among the last ones looked at.
+WindowNames& PluginInstance::namesOf(HWND window)
 {
-    if (!titleRules.classKnown) {
-        titleRules.classKnown = true;
-        WCHAR* name = titleRules.className;
+    for (int i = 0; i < NAMED_WINDOWS; ++i) {
+        if (titleRules.named[i].window == window) return titleRules.named[i];
+    }
+    WindowNames& names = titleRules.named[titleRules.nextNamed];
+    titleRules.nextNamed = (titleRules.nextNamed + 1) % NAMED_WINDOWS;
+    names.window = window;
+    names.classKnown = names.programKnown = false;
+    names.classLength = names.programLength = 0;
+    return names;
+}
+
+// No message goes to the window: the class name is the system's.
+bool PluginInstance::lookUpClass(WindowNames& names)
+{
+    if (!names.classKnown) {
+        names.classKnown = true;
         int length = 0;
         if (ntFamily) {
-            length = GetClassNameW(window, name, NAME_SIZE);
+            length = GetClassNameW(names.window, names.className, NAME_SIZE);
         } else {
             char bytes[NAME_SIZE];
-            int n = GetClassNameA(window, bytes, NAME_SIZE);
-            length = n > 0 ? MultiByteToWideChar(CP_ACP, 0, bytes, n, name, NAME_SIZE - 1) : 0;
+            int n = GetClassNameA(names.window, bytes, NAME_SIZE);
+            length = n > 0 ? MultiByteToWideChar(CP_ACP, 0, bytes, n, names.className, NAME_SIZE - 1) : 0;
         }
         if (length < 0 || length >= NAME_SIZE) length = 0;
-        name[length] = L'\0';
-        titleRules.classLength = length;
-        copyText(titleRules.upperClassName, name);
-        upperCase(titleRules.upperClassName, length);
+        names.className[length] = L'\0';
+        names.classLength = length;
+        copyText(names.upperClassName, names.className);
+        upperCase(names.upperClassName, length);
     }
-    return titleRules.classLength > 0;
+    return names.classLength > 0;
 }
 
 // The file name of the window's program, asked of the system with the least access there is, so
 // that any process of the user's can be named and none is opened for reading.
-bool PluginInstance::lookUpProgram(HWND window)
+bool PluginInstance::lookUpProgram(WindowNames& names)
 {
-    if (!titleRules.programKnown) {
-        titleRules.programKnown = true;
-        titleRules.programLength = 0;
+    if (!names.programKnown) {
+        names.programKnown = true;
+        names.programLength = 0;
         OpenProcessFn openProcess = systemFunctionAs<OpenProcessFn>(OPEN_PROCESS);
         QueryFullProcessImageNameWFn queryImageName =
             systemFunctionAs<QueryFullProcessImageNameWFn>(QUERY_FULL_PROCESS_IMAGE_NAME);
         DWORD processId = 0;
-        if (openProcess == NULL || queryImageName == NULL || GetWindowThreadProcessId(window, &processId) == 0 ||
+        if (openProcess == NULL || queryImageName == NULL || GetWindowThreadProcessId(names.window, &processId) == 0 ||
             processId == 0) {
             return false;
         }
@@ -228,35 +240,33 @@ bool PluginInstance::lookUpProgram(HWND window)
         if (!named) return false;
         DWORD name = size;
         while (name > 0 && path[name - 1] != L'\\' && path[name - 1] != L'/') --name;
-        titleRules.programLength = static_cast<int>(appendUnits(titleRules.program, NAME_SIZE, 0, path + name, size - name));
-        copyText(titleRules.upperProgram, titleRules.program);
-        upperCase(titleRules.upperProgram, titleRules.programLength);
+        names.programLength = static_cast<int>(appendUnits(names.program, NAME_SIZE, 0, path + name, size - name));
+        copyText(names.upperProgram, names.program);
+        upperCase(names.upperProgram, names.programLength);
     }
-    return titleRules.programLength > 0;
+    return names.programLength > 0;
 }
 
 // The text of the first rule that matches, in ruleText and ruleTextLength; NULL when none does.
 const WCHAR* PluginInstance::matchRules(HWND window, const WCHAR* title, int length, const WCHAR* upper)
 {
-    if (window != titleRules.namedWindow) {
-        titleRules.namedWindow = window;
-        titleRules.classKnown = titleRules.programKnown = false;
-    }
+    WindowNames* names = NULL;
     for (int i = 0; i < titleRules.count; ++i) {
         const TitleRule& rule = titleRules.rules[i];
         const WCHAR* subject = title;
         const WCHAR* upperSubject = upper;
         int subjectLength = length;
+        if (rule.subject != TITLE_SUBJECT && names == NULL) names = &namesOf(window);
         if (rule.subject == CLASS_SUBJECT) {
-            if (!lookUpClass(window)) continue;
-            subject = titleRules.className;
-            upperSubject = titleRules.upperClassName;
-            subjectLength = titleRules.classLength;
+            if (!lookUpClass(*names)) continue;
+            subject = names->className;
+            upperSubject = names->upperClassName;
+            subjectLength = names->classLength;
         } else if (rule.subject == PROGRAM_SUBJECT) {
-            if (!lookUpProgram(window)) continue;
-            subject = titleRules.program;
-            upperSubject = titleRules.upperProgram;
-            subjectLength = titleRules.programLength;
+            if (!lookUpProgram(*names)) continue;
+            subject = names->program;
+            upperSubject = names->upperProgram;
+            subjectLength = names->programLength;
         }
         WildcardCaptures captures;
         if (!matchWildcards(rule.pattern, static_cast<size_t>(rule.patternLength), upperSubject,

@@ -358,12 +358,21 @@ TEST_F(Rules, AnUnchangedTickLooksUpNoProgramAndMatchesNothing)
             << "every process handle is closed";
     }
 
+    ASSERT_TRUE(helper.activate());
+    tick();
+    EXPECT_EQ(shownLabel(), "Helper: Next");
+    EXPECT_EQ(processOpens, 2) << "a window named before is not looked up again";
+
     // A process that cannot be opened has no program: the rules after its rule decide.
     denyOpens = true;
     useRules("vistrel.rewrite: program:* => Program\nvistrel.rewrite: * => Title\n");
-    helper.activate();
+    ForegroundWindow fresh(L"Fresh");
     tick();
     EXPECT_EQ(shownLabel(), "Title");
+    EXPECT_EQ(processOpens, 3);
+    ASSERT_TRUE(helper.activate());
+    tick();
+    EXPECT_EQ(shownLabel(), "Program");
 }
 
 TEST_F(Rules, WithoutTheSystemsProcessFunctionsProgramRulesDoNotMatch)
