@@ -15,6 +15,7 @@
 #include "files.h"
 #include "duskwell_api.h"
 #include "host.h"
+#include "wildcard.h"
 
 namespace {
 
@@ -460,6 +461,30 @@ void printComparison(const char* what, const Comparison& c, const char* target)
     std::printf("%-52s %9.2f us %9.2f us %7.3f   %s\n", what, c.plugin, c.floor, c.ratio, target);
 }
 
+// One step timed on two sides that cannot run at once, alternating which goes first run by run:
+// prepare readies a side (untimed), then the step runs a few times untimed and then timed. Each
+// figure is the median over the runs, the ratio the median of the per-run ratios.
+Comparison alternateSides(int iterations, int warmUps, const std::function<void(bool first)>& prepare,
+                          const std::function<void()>& step)
+{
+    std::vector<double> first, second, ratio;
+    for (int run = 0; run < RUNS; ++run) {
+        double each[2] = {0, 0};
+        for (int side = 0; side < 2; ++side) {
+            bool firstSide = (side == 0) == (run % 2 == 0);
+            prepare(firstSide);
+            for (int i = 0; i < warmUps; ++i) step();
+            double start = seconds();
+            for (int i = 0; i < iterations; ++i) step();
+            each[firstSide ? 0 : 1] = (seconds() - start) / iterations * 1e6;
+        }
+        first.push_back(each[0]);
+        second.push_back(each[1]);
+        ratio.push_back(each[0] / each[1]);
+    }
+    return {median(first), median(second), median(ratio)};
+}
+
 // The paint of a title cut to a limited width: the plug-in measures it, cuts it on a whole
 // character and adds the dots itself; the floor leaves the dots to DrawText, with the same flags.
 void cutTitleRow(const std::string& settingsPath, HWND pluginWindow)
@@ -588,25 +613,9 @@ void ignoredEventRow(EventBench& bench, HWND otherWindow)
         NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, otherWindow, OBJID_WINDOW, CHILDID_SELF);
         pump();
     };
-    const int ITERATIONS = 1000;
-    std::vector<double> plugin, floor, ratio;
-    for (int run = 0; run < RUNS; ++run) {
-        double each[2];
-        for (int side = 0; side < 2; ++side) {
-            bool pluginSide = (side == 0) == (run % 2 == 0);
-            bench.listen(pluginSide, bareIgnoringProc);
-            step();
-            double start = seconds();
-            for (int i = 0; i < ITERATIONS; ++i) step();
-            each[pluginSide ? 0 : 1] = (seconds() - start) / ITERATIONS * 1e6;
-        }
-        plugin.push_back(each[0]);
-        floor.push_back(each[1]);
-        ratio.push_back(each[0] / each[1]);
-    }
+    Comparison c = alternateSides(1000, 1, [&](bool pluginSide) { bench.listen(pluginSide, bareIgnoringProc); }, step);
     bench.listen(true, nullptr);
-    printComparison("Ignored event (another window of the process)", {median(plugin), median(floor), median(ratio)},
-                    "<= 1.10");
+    printComparison("Ignored event (another window of the process)", c, "<= 1.10");
 }
 
 // A private copy of one shipped plug-in, so its settings file lives beside it and not in dist/,
@@ -724,6 +733,100 @@ void saveToWindowRow(const std::string& settingsPath, HWND pluginWindow)
     }
     std::printf("%-52s %9.0f ms (median) %6.0f ms (max of %d)\n", "Saved settings file to window following it",
                 median(waits), *std::max_element(waits.begin(), waits.end()), SAVES);
+}
+
+// Rules rows. 32 rules that match none of the bench's windows, ten of them by program and ten by
+// class, so that a change runs them all and looks the program up.
+std::string noMatchingRules()
+{
+    std::string rules;
+    for (int i = 0; i < 10; ++i) rules += "vistrel.rewrite: program:nothing" + std::to_string(i) + ".exe => P $0\n";
+    for (int i = 0; i < 10; ++i) rules += "vistrel.rewrite: class:NoSuchClass" + std::to_string(i) + "* => C\n";
+    for (int i = 0; i < 6; ++i) rules += "vistrel.rewrite: * - Browser " + std::to_string(i) + " => $1\n";
+    for (int i = 0; i < 6; ++i) rules += "vistrel.ignore: Launcher " + std::to_string(i) + "*\n";
+    return rules;
+}
+
+void useBenchSettings(const std::string& settingsPath, const std::string& content, HWND pluginWindow)
+{
+    writeFile(settingsPath, content);
+    host::broadcast("@VistrelInternal ReadSettings");
+    for (int i = 0; i < 4; ++i) SendMessageA(pluginWindow, WM_TIMER, 1, 0);
+    pump();
+}
+
+// The unchanged tick with 32 rules against the bare floor; then the plug-in against itself: a
+// foreground change between two windows of the host's thread, with the 32 rules and without any,
+// alternating run by run.
+void rulesRows(const std::string& settingsPath, HWND pluginWindow, HWND source,
+               const std::function<void()>& pluginTick, const std::function<void()>& floorTick)
+{
+    const std::string base = "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.autoResize: true\n"
+                             "vistrel.alwaysOnTop: true\n";
+    const std::string withRules = base + noMatchingRules();
+    useBenchSettings(settingsPath, withRules, pluginWindow);
+    makeForeground(source);
+    pluginTick();
+    floorTick();
+    pump();
+    floorState.looks = false;
+    printComparison("Unchanged tick with 32 rules, against the bare floor", compare(2000, pluginTick, floorTick),
+                    "<= 1.10");
+    floorState.looks = true;
+
+    HWND other = createWindow("VistrelBenchOtherTitle", DefWindowProcA, "Quarterly report - draft B.docx", 0,
+                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, 320, 200);
+    sourceTitle = "Quarterly report - draft A.docx";
+    int flip = 0;
+    auto change = [&] {
+        SetForegroundWindow(++flip % 2 ? other : source);
+        pluginTick();
+        UpdateWindow(pluginWindow);
+    };
+    Comparison c = alternateSides(
+        200, 4, [&](bool rules) { useBenchSettings(settingsPath, rules ? withRules : base, pluginWindow); }, change);
+    printComparison("Foreground change + paint, 32 rules (against none)", c, "<= 1.25");
+    makeForeground(source);
+    DestroyWindow(other);
+    sourceTitle = FOREGROUND_TITLE;
+    useBenchSettings(settingsPath, base, pluginWindow);
+}
+
+// The dearest match a rule can ask for, timed alone, beside one read of a title as long as any.
+void worstMatchRows(HWND source)
+{
+    std::wstring stars;
+    for (int i = 0; i < 127; ++i) stars += L"*a";
+    const struct {
+        const char* what;
+        std::wstring pattern, text;
+    } cases[] = {
+        {"Match: (*a) x 127 + *, 4,095 a", stars + L"*", std::wstring(4095, L'a')},
+        {"Match: (*a) x 127 + b, 4,095 a (no match)", stars + L"b", std::wstring(4095, L'a')},
+        {"Match: * + 253 a + b, 4,095 a (no match, dearest)", L"*" + std::wstring(253, L'a') + L"b",
+         std::wstring(4095, L'a')},
+    };
+    std::string longTitle(4095, 'a');
+    sourceTitle = longTitle;
+    wchar_t title[4096];
+    const int READS = 2000;
+    double start = seconds();
+    for (int i = 0; i < READS; ++i) GetWindowTextW(source, title, 4096);
+    double read = (seconds() - start) / READS * 1e6;
+    sourceTitle = FOREGROUND_TITLE;
+    for (const auto& c : cases) {
+        WildcardCaptures captures;
+        std::vector<double> times;
+        for (int run = 0; run < RUNS; ++run) {
+            const int MATCHES = 20;
+            double begin = seconds();
+            for (int i = 0; i < MATCHES; ++i) {
+                matchWildcards(c.pattern.data(), c.pattern.size(), c.text.data(), c.text.size(), captures);
+            }
+            times.push_back((seconds() - begin) / MATCHES * 1e6);
+        }
+        std::printf("%-52s %9.2f us %9.2f us (one read of a 4,095-character title)\n", c.what, median(times), read);
+    }
 }
 
 // The 32-bit build of this program runs one row, under the 32-bit Wine: the unchanged tick of the
@@ -871,6 +974,8 @@ int main(int argc, char** argv)
                  "Quarterly report - final version B.docx", "<= 1.15");
 
     cutTitleRow(plugin.work + "vistrel.rc", pluginWindow);
+    rulesRows(plugin.work + "vistrel.rc", pluginWindow, source, pluginTick, floorTickStep);
+    worstMatchRows(source);
 
     EventBench events = {module, beginPlugin, endPlugin, source, FloorHooks(), true};
     eventFloorWindow = createWindow("VistrelBenchEventFloor", eventFloorProc, "", WS_EX_TOOLWINDOW, WS_POPUP, 100, 16);

@@ -55,6 +55,8 @@ PluginInstance::PluginInstance(HINSTANCE module)
 void PluginInstance::setLabel(const char* text)
 {
     tipStale = true;
+    // A sent text gives way to the title at the next poll, which runs the rules again.
+    titleRules.readKnown = false;
     if (ntFamily) {
         memset(wideLabel, 0, sizeof wideLabel);
         copyAnsiText(wideLabel, text);

@@ -19,6 +19,42 @@ const int MAX_WIDTH = 32767;  // the system makes no wider window
 const int START_HEIGHT = 8;   // the window's height until its first resize
 const int SNAP_DISTANCE = 10; // an edge this close to a screen's edge lands flush against it
 const DWORD SETTINGS_SIZE_LIMIT = 1024 * 1024;   // a larger file is no settings file a person wrote
+const int RULE_LIMIT = 64;     // rules read from the settings file; later ones are skipped
+const int RULE_TEXT_SIZE = 256; // a rule's pattern or text: at most 255 characters
+const int NAME_SIZE = 256;     // a window class's name or a program's file name
+
+enum RuleSubject { TITLE_SUBJECT, PROGRAM_SUBJECT, CLASS_SUBJECT };
+
+struct TitleRule {
+    RuleSubject subject;
+    int patternLength, textLength;
+    WCHAR pattern[RULE_TEXT_SIZE];   // upper-cased, as what it is matched with
+    WCHAR text[RULE_TEXT_SIZE];      // empty: the window counts as one without a title
+};
+
+const int NAMED_WINDOWS = 8;   // windows whose class and program are kept: a window never changes them
+
+struct WindowNames {
+    HWND window;
+    bool classKnown, programKnown;
+    int classLength, programLength; // 0: the window has none the rules can use
+    WCHAR className[NAME_SIZE], upperClassName[NAME_SIZE];
+    WCHAR program[NAME_SIZE], upperProgram[NAME_SIZE];
+};
+
+// The rules of the settings file, the window and title the label engine last read, and the class and
+// program of the last windows the rules looked at.
+struct TitleRules {
+    TitleRule rules[RULE_LIMIT];
+    int count;
+    bool byTitle, byClass, byProgram;
+    bool readKnown;                 // readWindow and its title hold the last read
+    HWND readWindow;
+    WCHAR readWideTitle[TEXT_SIZE];
+    char readTitle[TEXT_SIZE];
+    WindowNames named[NAMED_WINDOWS];
+    int nextNamed;                  // the entry a window not among them replaces
+};
 
 class PluginInstance {
 public:
@@ -115,8 +151,26 @@ public:
     LRESULT onRightButtonUp();
     LRESULT onBroadcast(const char* text);
 
-    // Copies the window's title into the label when it is not empty and differs; true when it did.
+    // Takes the label from the window's title, rules applied, when it is not empty and differs; true
+    // when it did. A window and title read as at the last read change nothing and run no rules.
     bool takeTitle(HWND window);
+
+    // Rules that rewrite or hide titles.
+    void readRules();
+    void clearRules();
+    void addRule(int line, bool rewrite, const char* value, DWORD length);
+    void logSkippedRule(int line, const char* reason);
+    void upperCase(WCHAR* text, int length) const;
+    bool readAsBefore(HWND window, const WCHAR* title) const;
+    bool readAsBefore(HWND window, const char* title) const;
+    void rememberRead(HWND window, const WCHAR* title);
+    void rememberRead(HWND window, const char* title);
+    const WCHAR* titleByRules(HWND window, const WCHAR* title, int length);
+    const char* titleByRules(HWND window, const char* title, int length);
+    const WCHAR* matchRules(HWND window, const WCHAR* title, int length, const WCHAR* upperTitle);
+    WindowNames& namesOf(HWND window);
+    bool lookUpClass(WindowNames& names);
+    bool lookUpProgram(WindowNames& names);
     void setLabel(const char* text);
     void repaint();
     void freeMenu();
@@ -178,6 +232,7 @@ public:
     DWORD lastLook;                 // tick count of the last once-a-second look
     bool steppedBack;               // hidden for a full-screen window; the label still follows titles
     bool comeBackShown;             // shown again when it comes back: the host's plug-ins would show it
+    TitleRules titleRules;
 
 private:
     void runCommand(const char* word);

@@ -157,17 +157,29 @@ static int readWideTitle(HWND window)
 
 bool PluginInstance::takeTitle(HWND window)
 {
+    // The title as read, not the label, is compared: a rule's text differs from its title on every
+    // tick. Rules run only when the window or its title changed.
     if (ntFamily) {
-        if (readWideTitle(window) == 0 || sameText(wideTitle, wideLabel)) return false;
+        int length = readWideTitle(window);
+        if (readAsBefore(window, wideTitle)) return false;
+        rememberRead(window, wideTitle);
+        const WCHAR* text = titleByRules(window, wideTitle, length);
+        if (text[0] == L'\0' || sameText(text, wideLabel)) return false;
         memset(wideLabel, 0, sizeof wideLabel);
-        copyText(wideLabel, wideTitle);
+        copyText(wideLabel, text);
         tipStale = true;
         return true;
     }
     char title[TEXT_SIZE];
-    if (readTitle(window, title) == 0 || sameText(title, label)) return false;
-    setLabel(title);
-    return true;
+    title[0] = '\0';
+    int length = readTitle(window, title);
+    if (readAsBefore(window, title)) return false;
+    const char* text = titleByRules(window, title, length);
+    bool changed = text[0] != '\0' && !sameText(text, label);
+    if (changed) setLabel(text);
+    // After the label: setLabel forgets the last read.
+    rememberRead(window, title);
+    return changed;
 }
 
 LRESULT PluginInstance::onTimer(WPARAM timerId)

@@ -66,6 +66,7 @@ void PluginInstance::locateSettings()
     autoResize = false;
     alpha = 200;
     maxWidth = 0;
+    clearRules();
     countdown = 15;
     writeSettings();
 }
@@ -125,6 +126,7 @@ void PluginInstance::readSettings()
     inSlit = readBool(file, "vistrel.inSlit:", false);
     timerInterval = readInt(file, "vistrel.timerInterval:", 5);
     maxWidth = readInt(file, "vistrel.maxWidth:", 0);
+    readRules();
 }
 
 // One of the plug-in's keys as the file is updated: its value now and whether a line held it.
@@ -191,6 +193,38 @@ static bool putLine(char* out, size_t size, size_t& length, const KeyUpdate& upd
     return appendBytes(out, size, length, line, strlen(line)) && appendBytes(out, size, length, ending, strlen(ending));
 }
 
+// A line as the host's readers see it: up to a line feed, less one carriage return before it; the
+// key before its first colon and the value after it, blanks around each trimmed.
+struct SettingsLine {
+    DWORD end, next;   // where the line's text ends, and where the following line begins
+    bool keyed;        // the line has a colon
+    DWORD keyBegin, keyEnd, valueBegin, valueEnd;
+};
+
+static void readLine(const char* text, DWORD length, DWORD at, SettingsLine& line)
+{
+    DWORD next = at;
+    while (next < length && text[next] != '\n') ++next;
+    line.end = next;
+    if (next < length) ++next;
+    line.next = next;
+    if (line.end > at && text[line.end - 1] == '\r') --line.end;
+    DWORD colon = at;
+    while (colon < line.end && text[colon] != ':') ++colon;
+    line.keyed = colon < line.end;
+    line.keyBegin = at;
+    line.keyEnd = colon;
+    trimBlanks(text, line.keyBegin, line.keyEnd);
+    line.valueBegin = line.keyed ? colon + 1 : line.end;
+    line.valueEnd = line.end;
+    trimBlanks(text, line.valueBegin, line.valueEnd);
+}
+
+static bool isKey(const char* text, const SettingsLine& line, const char* key)
+{
+    return line.keyed && sameWord(text + line.keyBegin, line.keyEnd - line.keyBegin, key);
+}
+
 // The file's bytes with the first line of each key holding its value, in out; every other byte is
 // kept, and missing keys are appended, ending as the first line does. An empty file becomes the
 // created one. False when out is too small.
@@ -201,29 +235,17 @@ static bool updateLines(const char* text, DWORD length, KeyUpdate* updates, int 
     for (int k = 0; k < count; ++k) updates[k].found = false;
     DWORD at = 0;
     while (at < length) {
-        // A line as the readers see it: up to a line feed, less one carriage return before it.
-        DWORD next = at;
-        while (next < length && text[next] != '\n') ++next;
-        DWORD end = next;
-        if (next < length) ++next;
-        if (end > at && text[end - 1] == '\r') --end;
-        DWORD colon = at;
-        while (colon < end && text[colon] != ':') ++colon;
+        SettingsLine line;
+        readLine(text, length, at, line);
+        DWORD end = line.end, next = line.next;
         KeyUpdate* match = NULL;
-        if (colon < end) {
-            DWORD keyBegin = at, keyEnd = colon;
-            trimBlanks(text, keyBegin, keyEnd);
-            for (int k = 0; k < count && match == NULL; ++k) {
-                bool same = sameWord(text + keyBegin, keyEnd - keyBegin, updates[k].key);
-                if (same && !updates[k].found) match = &updates[k];
-            }
+        for (int k = 0; k < count && match == NULL; ++k) {
+            if (!updates[k].found && isKey(text, line, updates[k].key)) match = &updates[k];
         }
         bool kept = true;
         if (match != NULL) {
             match->found = true;
-            DWORD valueBegin = colon + 1, valueEnd = end;
-            trimBlanks(text, valueBegin, valueEnd);
-            kept = readsAs(text + valueBegin, valueEnd - valueBegin, *match);
+            kept = readsAs(text + line.valueBegin, line.valueEnd - line.valueBegin, *match);
         }
         if (kept) {
             if (!appendBytes(out, size, outLength, text + at, next - at)) return false;
@@ -240,8 +262,11 @@ static bool updateLines(const char* text, DWORD length, KeyUpdate* updates, int 
     DWORD firstFeed = 0;
     while (firstFeed < length && text[firstFeed] != '\n') ++firstFeed;
     if (firstFeed < length && firstFeed > 0 && text[firstFeed - 1] == '\r') ending = "\r\n";
+    // A last line without an ending gets one only before a key appended after it.
+    bool missing = false;
+    for (int k = 0; k < count; ++k) missing = missing || !updates[k].found;
     bool lastEnds = length == 0 || text[length - 1] == '\n';
-    if (!lastEnds && !appendBytes(out, size, outLength, ending, strlen(ending))) return false;
+    if (missing && !lastEnds && !appendBytes(out, size, outLength, ending, strlen(ending))) return false;
     for (int k = 0; k < count; ++k) {
         const char* keyEnding = length == 0 ? updates[k].createdEnding : ending;
         if (!updates[k].found && !putLine(out, size, outLength, updates[k], keyEnding)) return false;
@@ -398,4 +423,27 @@ void PluginInstance::writeSettings(bool takeEdits, const POINT* keepPosition)
     }
     if (updated != NULL) HeapFree(GetProcessHeap(), 0, updated);
     if (bytes != NULL) HeapFree(GetProcessHeap(), 0, bytes);
+}
+
+// Every rule line counts, in file order, not only the first of its key. A file too large to be a
+// settings file has no rules read.
+void PluginInstance::readRules()
+{
+    clearRules();
+    char* bytes = NULL;
+    DWORD length = 0;
+    bool exists = false;
+    if (!readWholeFile(settingsPath, readSharing(), bytes, length, exists) || bytes == NULL) return;
+    int lineNumber = 0;
+    for (DWORD at = 0; at < length;) {
+        SettingsLine line;
+        readLine(bytes, length, at, line);
+        ++lineNumber;
+        bool rewrite = isKey(bytes, line, "vistrel.rewrite:");
+        if (rewrite || isKey(bytes, line, "vistrel.ignore:")) {
+            addRule(lineNumber, rewrite, bytes + line.valueBegin, line.valueEnd - line.valueBegin);
+        }
+        at = line.next;
+    }
+    HeapFree(GetProcessHeap(), 0, bytes);
 }

@@ -1,4 +1,4 @@
-// Looks up, once each, the USER32 functions that older systems lack.
+// Looks up, once each, the USER32 and KERNEL32 functions that older systems lack.
 #include "system.h"
 
 enum Lookup { NOT_LOOKED_UP, ABSENT, PRESENT };
@@ -19,6 +19,8 @@ static const char* functionName(SystemFunction function)
     case GET_SHELL_WINDOW:              return "GetShellWindow";
     case GET_DPI_FOR_WINDOW:            return "GetDpiForWindow";
     case MONITOR_FROM_WINDOW:           return "MonitorFromWindow";
+    case OPEN_PROCESS:                  return "OpenProcess";
+    case QUERY_FULL_PROCESS_IMAGE_NAME: return "QueryFullProcessImageNameW";
     default:                            return NULL;
     }
 }
@@ -28,8 +30,8 @@ FARPROC systemFunction(SystemFunction function)
     const char* name = functionName(function);
     if (name == NULL) return NULL;
     if (lookups[function] == NOT_LOOKED_UP) {
-        HMODULE user32 = GetModuleHandleA("USER32");
-        addresses[function] = user32 != NULL ? GetProcAddress(user32, name) : NULL;
+        HMODULE system = GetModuleHandleA(function >= OPEN_PROCESS ? "KERNEL32" : "USER32");
+        addresses[function] = system != NULL ? GetProcAddress(system, name) : NULL;
         lookups[function] = addresses[function] != NULL ? PRESENT : ABSENT;
     }
     return addresses[function];

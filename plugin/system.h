@@ -1,5 +1,5 @@
-// The USER32 functions that some systems the plug-in runs on lack, looked up at run time, and the
-// types they are called through.
+// The USER32 and KERNEL32 functions that some systems the plug-in runs on lack, looked up at run time,
+// and the types they are called through.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +15,8 @@ enum SystemFunction {
     GET_SHELL_WINDOW,
     GET_DPI_FOR_WINDOW,
     MONITOR_FROM_WINDOW,
+    OPEN_PROCESS,                      // KERNEL32 from here on
+    QUERY_FULL_PROCESS_IMAGE_NAME,
     SYSTEM_FUNCTION_COUNT
 };
 

@@ -118,6 +118,55 @@ size_t copyAnsiText(wchar_t* dst, size_t dstSize, const char* src)
     return static_cast<size_t>(units);
 }
 
+size_t appendUnits(wchar_t* dst, size_t dstSize, size_t dstLength, const wchar_t* src, size_t srcLength)
+{
+    if (dst == NULL || dstSize == 0) return 0;
+    if (dstLength >= dstSize) dstLength = dstSize - 1;
+    size_t n = dstSize - 1 - dstLength;
+    if (srcLength < n) n = srcLength;
+    if (n > 0 && n < srcLength && isHighSurrogate(src[n - 1]) && isLowSurrogate(src[n])) --n;
+    if (n > 0) memcpy(dst + dstLength, src, n * sizeof *dst);
+    dst[dstLength + n] = L'\0';
+    return dstLength + n;
+}
+
+bool isUtf8(const char* bytes, size_t length)
+{
+    size_t i = 0;
+    while (i < length) {
+        unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        size_t trail = 0;
+        unsigned long codePoint = lead, least = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            trail = 1;
+            codePoint = lead & 0x1F;
+            least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            trail = 2;
+            codePoint = lead & 0x0F;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            trail = 3;
+            codePoint = lead & 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (length - i <= trail) return false;
+        for (size_t k = 1; k <= trail; ++k) {
+            unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        if (codePoint < least || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return false;
+        i += trail + 1;
+    }
+    return true;
+}
+
 size_t endOnWholeCharacter(wchar_t* text, size_t length)
 {
     if (text != NULL && length > 0 && isHighSurrogate(text[length - 1])) text[--length] = L'\0';

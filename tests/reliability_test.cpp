@@ -574,7 +574,10 @@ static bool shortRuns()
 TEST_F(ReliabilitySoak, TwentyThousandTicksLeaveNoObjectWindowClassOrMemoryBehind)
 {
     ResourceTally counting(module);
-    const std::string note = "# kept through the soak: the plug-in's writes leave it be\n";
+    // Rules by title, program and class, read again with every edit, begin and Read Settings.
+    const std::string note = "# kept through the soak: the plug-in's writes leave it be\n"
+                             "vistrel.rewrite: Inbox => Mail\nvistrel.ignore: Back to *\n"
+                             "vistrel.rewrite: program:nothing.exe => P\nvistrel.rewrite: class:Nothing => C\n";
     writeSettings(note + "vistrel.autoResize: true\nvistrel.position.x: 200\nvistrel.position.y: 150\n");
     const std::string otherStyle = hostDir + "other.style";
     writeFile(otherStyle, "toolbar: Raised Gradient Diagonal Bevel1\ntoolbar.color: #203040\n"

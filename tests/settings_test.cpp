@@ -468,6 +468,12 @@ TEST_F(Settings, AMoveUpdatesOnlyThePluginsLinesAndAShowOrHideWritesNothing)
          "# note\nvistrel.position.y: 130\nvistrel.position.x: 120\n" + linesBut(POSITION, "\n"), 120, 130},
         {"no final line ending on a comment", "vistrel.position.x: 40\r\n# the end",
          "vistrel.position.x: 120\r\n# the end\r\n" + linesBut({"vistrel.position.x:"}, "\r\n"), 120, 130},
+        {"every key there and no final line ending: none is added", allLf.substr(0, allLf.size() - 1),
+         replaced(replaced(allLf.substr(0, allLf.size() - 1), "40", "120"), "50", "130"), 120, 130},
+        {"rule lines kept as they are, the last without an ending",
+         "vistrel.rewrite: * - Mozilla Firefox => $1\n" + allLf + "VISTREL.IGNORE :  class:WorkerW ",
+         "vistrel.rewrite: * - Mozilla Firefox => $1\n" + replaced(replaced(allLf, "40", "120"), "50", "130") +
+             "VISTREL.IGNORE :  class:WorkerW ", 120, 130},
         {"two keys missing from the middle", replaced(replaced(allLf, "vistrel.transparency.alpha: 200\n", ""), "vistrel.inSlit: false\n", ""),
          replaced(replaced(replaced(replaced(allLf, "vistrel.transparency.alpha: 200\n", ""), "vistrel.inSlit: false\n", ""), "40", "120"), "50", "130") +
              "vistrel.transparency.alpha: 200\nvistrel.inSlit: false\n", 120, 130},
