@@ -55,6 +55,9 @@ PluginInstance::PluginInstance(HINSTANCE module)
 void PluginInstance::setLabel(const char* text)
 {
     tipStale = true;
+    measure.stale = true;
+    labelWindow = NULL;
+    dropIcon();
     if (ntFamily) {
         memset(wideLabel, 0, sizeof wideLabel);
         copyAnsiText(wideLabel, text);
@@ -208,6 +211,7 @@ extern "C" int beginPluginEx(HINSTANCE module, HWND slit)
 extern "C" void endPlugin(void)
 {
     if (theInstance == NULL) return;
+    keepLibraryForIconAnswers(theInstance->hInstance);
     theInstance->shutDown();
     freeInstance();
 }

@@ -66,6 +66,8 @@ void PluginInstance::locateSettings()
     autoResize = false;
     alpha = 200;
     maxWidth = 0;
+    showIcon = false;
+    fitText = false;
     countdown = 15;
     writeSettings();
 }
@@ -97,6 +99,8 @@ void PluginInstance::readSettings()
     inSlit = ReadBool(settingsPath, "vistrel.inSlit:", false);
     timerInterval = ReadInt(settingsPath, "vistrel.timerInterval:", 5);
     maxWidth = ReadInt(settingsPath, "vistrel.maxWidth:", 0);
+    showIcon = ReadBool(settingsPath, "vistrel.showIcon:", false);
+    fitText = ReadBool(settingsPath, "vistrel.fitText:", false);
 }
 
 // One of the plug-in's keys as the file is updated: its value now and whether a line held it.

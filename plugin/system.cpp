@@ -18,6 +18,7 @@ static const char* functionName(SystemFunction function)
     case INTERNAL_GET_WINDOW_TEXT:      return "InternalGetWindowText";
     case GET_SHELL_WINDOW:              return "GetShellWindow";
     case GET_DPI_FOR_WINDOW:            return "GetDpiForWindow";
+    case GET_SYSTEM_METRICS_FOR_DPI:    return "GetSystemMetricsForDpi";
     default:                            return NULL;
     }
 }

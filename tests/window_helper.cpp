@@ -33,6 +33,42 @@ static void setShape(HWND window, WPARAM shape, LPARAM shift)
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+// A square icon of one colour, 16 pixels a side, with a mask that shows all of it.
+static HICON solidIcon(COLORREF color)
+{
+    const int size = 16;
+    HDC screen = GetDC(nullptr);
+    HBITMAP image = CreateCompatibleBitmap(screen, size, size);
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ previous = SelectObject(dc, image);
+    HBRUSH brush = CreateSolidBrush(color);
+    RECT all = {0, 0, size, size};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    SelectObject(dc, mask);
+    PatBlt(dc, 0, 0, size, size, BLACKNESS);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    ICONINFO info = {TRUE, 0, 0, mask, image};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(image);
+    DeleteObject(mask);
+    return icon;
+}
+
+static void setIcon(HWND window, WPARAM whose, COLORREF color)
+{
+    HICON icon = solidIcon(color);
+    if (whose == HELPER_OWN_ICON) {
+        SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    } else {
+        SetClassLongPtrA(window, GCLP_HICONSM, reinterpret_cast<LONG_PTR>(icon));
+        SetClassLongPtrA(window, GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
+    }
+}
+
 static LRESULT CALLBACK helperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -41,6 +77,12 @@ static LRESULT CALLBACK helperProc(HWND window, UINT message, WPARAM wParam, LPA
         return 1;
     case HELPER_SET_SHAPE:
         setShape(window, wParam, lParam);
+        return 1;
+    case HELPER_SLEEP:
+        Sleep(static_cast<DWORD>(wParam));
+        return 1;
+    case HELPER_SET_ICON:
+        setIcon(window, wParam, static_cast<COLORREF>(lParam));
         return 1;
     case HELPER_TAKE_FOREGROUND:
         SetForegroundWindow(window);

@@ -14,6 +14,15 @@ const UINT HELPER_TAKE_FOREGROUND = WM_APP + 2;
 // far right of its own screen a shape that covers the screen goes, in pixels. Returns 1.
 const UINT HELPER_SET_SHAPE = WM_APP + 3;
 
+// Posted: the helper's thread sleeps for wParam milliseconds, answering nothing meanwhile, as a hung
+// program does.
+const UINT HELPER_SLEEP = WM_APP + 4;
+// The helper gives its window class (wParam HELPER_CLASS_ICONS) or its window itself (HELPER_OWN_ICON)
+// a small icon filled with the colour lParam (a COLORREF). Returns 1.
+const UINT HELPER_SET_ICON = WM_APP + 5;
+const WPARAM HELPER_CLASS_ICONS = 0;
+const WPARAM HELPER_OWN_ICON = 1;
+
 enum HelperObject {
     ABOUT_WINDOW,         // the window itself: OBJID_WINDOW, CHILDID_SELF
     ABOUT_CARET,          // the caret in the window
