@@ -58,33 +58,6 @@ BOOL WINAPI countExtentExA(HDC dc, LPCSTR text, int length, int room, LPINT fit,
     return GetTextExtentExPointA(dc, text, length, room, fit, dx, size);
 }
 
-// A square icon in four colours, one to each quarter, so that a shift or a mirror shows; opaque.
-HICON quarteredIcon(int size, COLORREF a, COLORREF b, COLORREF c, COLORREF d)
-{
-    HDC screen = GetDC(nullptr);
-    HBITMAP image = CreateCompatibleBitmap(screen, size, size);
-    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HGDIOBJ previous = SelectObject(dc, image);
-    const COLORREF colors[] = {a, b, c, d};
-    for (int i = 0; i < 4; ++i) {
-        RECT quarter = {(i % 2) * size / 2, (i / 2) * size / 2, (i % 2 + 1) * size / 2, (i / 2 + 1) * size / 2};
-        HBRUSH brush = CreateSolidBrush(colors[i]);
-        FillRect(dc, &quarter, brush);
-        DeleteObject(brush);
-    }
-    SelectObject(dc, mask);
-    PatBlt(dc, 0, 0, size, size, BLACKNESS);
-    SelectObject(dc, previous);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    ICONINFO info = {TRUE, 0, 0, mask, image};
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(image);
-    DeleteObject(mask);
-    return icon;
-}
-
 // The icon as DrawIconEx draws it at the size, over black.
 Picture referenceOf(HICON icon, int size)
 {
@@ -500,9 +473,9 @@ TEST_F(FitText, EverydayTitlesGetTheWidthOfTheirDrawnText)
         const char* name;
         std::wstring title;
     } cases[] = {
-        {"an editor", L"README.md - Visual Studio Code"},
-        {"a shell", L"Windows PowerShell"},
-        {"a browser", L"Inbox (3) - someone@example.com - Google Chrome"},
+        {"an editor", L"README.md - Source code editor"},
+        {"a shell", L"Command shell - administrator"},
+        {"a browser", L"Inbox (3) - someone@example.com - Web browser"},
         {"a document", L"Quarterly report & forecast - final version.docx - Word processor"},
         {"CJK", L"東京都の天気予報 - ウェザーニュース"},
         {"Hangul", L"안녕하세요 여러분 - 메모장"},
@@ -583,7 +556,7 @@ TEST_F(FitText, TheTogglesResizeAtOnceAndSaveTheirKeys)
 {
     writeSettings(RESIZING);
     ASSERT_EQ(begin(), 0);
-    const std::wstring title = L"README.md - Visual Studio Code";
+    const std::wstring title = L"README.md - Source code editor";
     ProgramWindow program(L"VistrelProgramJ", title.c_str(), first_, nullptr);
     tick();
     ASSERT_EQ(windowWidth(window()), 150);
@@ -625,7 +598,7 @@ TEST_F(FitText, ReadSettingsAndAnEditTakenByItselfTurnBothOnAndOff)
                              "vistrel.timerInterval: 1\n";
     writeSettings(base);
     ASSERT_EQ(begin(), 0);
-    const std::wstring title = L"README.md - Visual Studio Code";
+    const std::wstring title = L"README.md - Source code editor";
     ProgramWindow program(L"VistrelProgramK", title.c_str(), first_, nullptr);
     tick();
     ASSERT_EQ(windowWidth(window()), 150);
@@ -661,7 +634,7 @@ TEST_F(FitText, AMoveToAnotherScaleMeasuresAgain)
 {
     writeSettings(std::string(RESIZING) + FIT_ON);
     ASSERT_EQ(begin(), 0);
-    const std::wstring title = L"README.md - Visual Studio Code";
+    const std::wstring title = L"README.md - Source code editor";
     ProgramWindow program(L"VistrelProgramL", title.c_str(), nullptr, nullptr);
     tick();
     ASSERT_EQ(windowWidth(window()), measured(title) + 2 * 3 + 2 * INSET);

@@ -33,34 +33,9 @@ static void setShape(HWND window, WPARAM shape, LPARAM shift)
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
-// A square icon of one colour, 16 pixels a side, with a mask that shows all of it.
-static HICON solidIcon(COLORREF color)
-{
-    const int size = 16;
-    HDC screen = GetDC(nullptr);
-    HBITMAP image = CreateCompatibleBitmap(screen, size, size);
-    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HGDIOBJ previous = SelectObject(dc, image);
-    HBRUSH brush = CreateSolidBrush(color);
-    RECT all = {0, 0, size, size};
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-    SelectObject(dc, mask);
-    PatBlt(dc, 0, 0, size, size, BLACKNESS);
-    SelectObject(dc, previous);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    ICONINFO info = {TRUE, 0, 0, mask, image};
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(image);
-    DeleteObject(mask);
-    return icon;
-}
-
 static void setIcon(HWND window, WPARAM whose, COLORREF color)
 {
-    HICON icon = solidIcon(color);
+    HICON icon = quarteredIcon(16, color, color, color, color);
     if (whose == HELPER_OWN_ICON) {
         SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     } else {
