@@ -103,7 +103,12 @@ void PluginInstance::measureLabel()
 {
     if (!measure.stale) return;
     HDC dc = CreateCompatibleDC(NULL);
-    if (dc == NULL) return;
+    if (dc == NULL) {
+        // Measured again by the paint; meanwhile the width is the least.
+        measure.ok = false;
+        measure.extent = 0;
+        return;
+    }
     HFONT font = createLabelFont();
     HGDIOBJ previousFont = font != NULL ? SelectObject(dc, font) : NULL;
     measureLabel(dc);
