@@ -547,11 +547,12 @@ void iconPaintRow(HWND pluginWindow, HICON icon)
     SetWindowPos(floorState.window, nullptr, 0, 0, saved.width, saved.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Gives the plug-in new settings through Read Settings and lets the notice's pause run out.
+// Gives the plug-in new settings through Read Settings and lets the notice's pause run out. The
+// height read is the floor's, which Read Settings gives the window at its next resize.
 void readPluginSettings(const std::string& settingsPath, HWND pluginWindow, const std::string& extra)
 {
     writeFile(settingsPath, "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.autoResize: true\n"
-                            "vistrel.alwaysOnTop: true\n" + extra);
+                            "vistrel.alwaysOnTop: true\nvistrel.width: 100\nvistrel.height: 16\n" + extra);
     host::broadcast("@VistrelInternal ReadSettings");
     for (int i = 0; i < 8; ++i) SendMessageA(pluginWindow, WM_TIMER, 1, 0);
     pump();
