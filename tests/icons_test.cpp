@@ -464,7 +464,13 @@ TEST_F(Icons, WithEveryAnswerInTheLibraryUnloads)
     EXPECT_EQ(GetModuleHandleA(dllPath.c_str()), nullptr);
 }
 
-class FitText : public Icons {};
+class FitText : public Icons {
+protected:
+    // A title of 30 characters, 150 pixels by 5 pixels a character, wider as drawn.
+    const std::wstring editorTitle = L"README.md - Source code editor";
+    // The width fit text gives a text: as drawn, with its margins and the style's insets.
+    static int fittedWidth(const std::wstring& text) { return measured(text) + 2 * 3 + 2 * INSET; }
+};
 
 // The width is the text as drawn, its margins and the insets; none is drawn cut.
 TEST_F(FitText, EverydayTitlesGetTheWidthOfTheirDrawnText)
@@ -492,7 +498,7 @@ TEST_F(FitText, EverydayTitlesGetTheWidthOfTheirDrawnText)
             SCOPED_TRACE(c.name);
             program.setTitle(c.title.c_str());
             tick();
-            int fitted = measured(c.title) + 2 * 3 + 2 * INSET + (icons ? ICON_ROOM : 0);
+            int fitted = fittedWidth(c.title) + (icons ? ICON_ROOM : 0);
             EXPECT_EQ(windowWidth(window()), std::max(100, fitted));
             DrawTextRecord shown = shownDraw();
             EXPECT_TRUE(shown.wide == c.title);
@@ -556,11 +562,10 @@ TEST_F(FitText, TheTogglesResizeAtOnceAndSaveTheirKeys)
 {
     writeSettings(RESIZING);
     ASSERT_EQ(begin(), 0);
-    const std::wstring title = L"README.md - Source code editor";
-    ProgramWindow program(L"VistrelProgramJ", title.c_str(), first_, nullptr);
+    ProgramWindow program(L"VistrelProgramJ", editorTitle.c_str(), first_, nullptr);
     tick();
     ASSERT_EQ(windowWidth(window()), 150);
-    const int fitted = measured(title) + 2 * 3 + 2 * INSET;
+    const int fitted = fittedWidth(editorTitle);
     struct Step {
         const char* command;
         const char* key;
@@ -598,11 +603,10 @@ TEST_F(FitText, ReadSettingsAndAnEditTakenByItselfTurnBothOnAndOff)
                              "vistrel.timerInterval: 1\n";
     writeSettings(base);
     ASSERT_EQ(begin(), 0);
-    const std::wstring title = L"README.md - Source code editor";
-    ProgramWindow program(L"VistrelProgramK", title.c_str(), first_, nullptr);
+    ProgramWindow program(L"VistrelProgramK", editorTitle.c_str(), first_, nullptr);
     tick();
     ASSERT_EQ(windowWidth(window()), 150);
-    const int fitted = measured(title) + 2 * 3 + 2 * INSET;
+    const int fitted = fittedWidth(editorTitle);
 
     writeSettings(base + ICONS_ON + FIT_ON);
     host::broadcast("@VistrelInternal ReadSettings");
@@ -634,13 +638,12 @@ TEST_F(FitText, AMoveToAnotherScaleMeasuresAgain)
 {
     writeSettings(std::string(RESIZING) + FIT_ON);
     ASSERT_EQ(begin(), 0);
-    const std::wstring title = L"README.md - Source code editor";
-    ProgramWindow program(L"VistrelProgramL", title.c_str(), nullptr, nullptr);
+    ProgramWindow program(L"VistrelProgramL", editorTitle.c_str(), nullptr, nullptr);
     tick();
-    ASSERT_EQ(windowWidth(window()), measured(title) + 2 * 3 + 2 * INSET);
+    ASSERT_EQ(windowWidth(window()), fittedWidth(editorTitle));
     RECT suggested = {200, 150, 425, 174};
     SendMessageA(window(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
-    EXPECT_EQ(windowWidth(window()), measured(title, 18) + 2 * MulDiv(3, 144, 96) + 2 * INSET);
+    EXPECT_EQ(windowWidth(window()), measured(editorTitle, 18) + 2 * MulDiv(3, 144, 96) + 2 * INSET);
     EXPECT_EQ(shownDraw().format, FITTING_FORMAT);
 }
 
