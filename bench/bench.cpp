@@ -114,8 +114,30 @@ struct Floor {
     unsigned char item[STYLE_RECORD_SIZE] = {};
     int width = 100, height = 16;
     UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_CENTER;   // the plug-in's for a label that fits
+    bool fitText = false;      // widths from the text measured in the label's font
+    HICON icon = nullptr;      // drawn before the text, at the small-icon size, when set
 };
 Floor floorState;
+
+const int FLOOR_ICON = 16;
+
+// The width the floor gives a title: 5 pixels a character or, with fit text, the text measured in
+// the label's font, with 3 pixels of margin and the bevel and border on each side, and the icon and
+// its gap; at least 100.
+int floorWidthOf(const wchar_t* title, size_t length)
+{
+    if (!floorState.fitText) return std::max<int>(100, static_cast<int>(length) * 5);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontA(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+    HGDIOBJ previous = SelectObject(dc, font);
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, title, static_cast<int>(length), &size);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    DeleteDC(dc);
+    int icon = floorState.icon != nullptr ? FLOOR_ICON + FLOOR_ICON / 4 : 0;
+    return std::max<int>(100, size.cx + 2 * 3 + 2 * 2 + icon);
+}
 
 // One change's work, bare: the foreground's title read and compared and, when it changed, the new
 // width, the resize with its settings rewrite, and the invalidation that brings one paint.
@@ -128,7 +150,7 @@ void floorFollow(HWND w, bool resize, void (*rewriteSettings)())
         memset(floorState.label, 0, sizeof floorState.label);
         size_t n = wcslen(title);
         memcpy(floorState.label, title, n * sizeof title[0]);
-        int width = std::max<int>(100, static_cast<int>(n) * 5);
+        int width = floorWidthOf(title, n);
         if (resize && width != floorState.width) {
             floorState.width = width;
             SetWindowPos(w, nullptr, 400, 300, floorState.width, floorState.height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -284,6 +306,11 @@ LRESULT floorPaint(HWND w)
     MakeGradient(memoryDC, r, itemInt(8), RGB(0x10, 0x20, 0x30), RGB(0x40, 0x50, 0x60), floorState.item[13] != 0,
                  itemInt(0), itemInt(4), 1, RGB(0, 0, 0), 1);
     InflateRect(&r, -2, -2);
+    if (floorState.icon != nullptr) {
+        DrawIconEx(memoryDC, r.left, r.top + (r.bottom - r.top - FLOOR_ICON) / 2, floorState.icon, FLOOR_ICON, FLOOR_ICON,
+                   0, nullptr, DI_NORMAL);
+        r.left += FLOOR_ICON + FLOOR_ICON / 4;
+    }
     SetBkMode(memoryDC, TRANSPARENT);
     SetTextColor(memoryDC, RGB(0xF0, 0xE0, 0xD0));
     HFONT font = CreateFontA(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
@@ -519,6 +546,43 @@ void cutTitleRow(const std::string& settingsPath, HWND pluginWindow)
     sourceTitle = FOREGROUND_TITLE;
 }
 
+// The paint of a label with the program's icon before it: the floor draws the same icon with
+// DrawIconEx and the same text, in a window of the plug-in's size.
+void iconPaintRow(HWND pluginWindow, HICON icon)
+{
+    RECT r = {};
+    GetWindowRect(pluginWindow, &r);
+    Floor saved = floorState;
+    floorState.width = r.right - r.left;
+    floorState.height = r.bottom - r.top;
+    floorState.icon = icon;
+    MultiByteToWideChar(CP_ACP, 0, sourceTitle.c_str(), -1, floorState.label, 4096);
+    SetWindowPos(floorState.window, nullptr, 0, 0, floorState.width, floorState.height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    auto paint = [](HWND w) {
+        InvalidateRect(w, nullptr, FALSE);
+        UpdateWindow(w);
+    };
+    printComparison("Paint with the program's icon", compare(200, [&] { paint(pluginWindow); },
+                                                             [&] { paint(floorState.window); }),
+                    "<= 1.10");
+    floorState.width = saved.width;
+    floorState.height = saved.height;
+    floorState.icon = saved.icon;
+    SetWindowPos(floorState.window, nullptr, 0, 0, saved.width, saved.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Gives the plug-in new settings through Read Settings and lets the notice's pause run out. The
+// height read is the floor's, which Read Settings gives the window at its next resize.
+void readPluginSettings(const std::string& settingsPath, HWND pluginWindow, const std::string& extra)
+{
+    writeFile(settingsPath, "vistrel.position.x: 100\nvistrel.position.y: 100\nvistrel.autoResize: true\n"
+                            "vistrel.alwaysOnTop: true\nvistrel.width: 100\nvistrel.height: 16\n" + extra);
+    host::broadcast("@VistrelInternal ReadSettings");
+    for (int i = 0; i < 8; ++i) SendMessageA(pluginWindow, WM_TIMER, 1, 0);
+    pump();
+}
+
 // Event rows. The plug-in's hooks and the floor's would both hear every event, so only one side
 // listens at a time: the plug-in runs during its own blocks and is ended (untimed) for the floor's.
 struct EventBench {
@@ -555,7 +619,7 @@ double percentile(std::vector<double> values, double fraction)
 // From the event raised to the label painted: the median and the 99th percentile of 200 title
 // changes on each side, in blocks of 20 that alternate between the sides; each figure the median
 // over the runs. Every change alternates two lengths, so every change resizes.
-void eventLatencyRows(EventBench& bench)
+void eventLatencyRows(EventBench& bench, const char* medianRow, const char* tailRow)
 {
     const int CHANGES = 200, BLOCK = 20;
     const std::string titles[] = {"Quarterly report - draft A.docx", "Quarterly report - final version B.docx"};
@@ -571,7 +635,8 @@ void eventLatencyRows(EventBench& bench)
         // Untimed: the side did the work, its window has the new title's width.
         RECT r;
         GetWindowRect(shown, &r);
-        if (r.right - r.left != static_cast<int>(title.size()) * 5) ++missed;
+        std::wstring wide(title.begin(), title.end());
+        if (r.right - r.left != floorWidthOf(wide.c_str(), wide.size())) ++missed;
         return took;
     };
     for (int run = 0; run < RUNS; ++run) {
@@ -595,10 +660,10 @@ void eventLatencyRows(EventBench& bench)
     if (missed > 0) std::printf("(%d of the changes were not shown at once)\n", missed);
     double pluginMedian = median(pluginMedians), floorMedian = median(floorMedians);
     double pluginTail = median(pluginTails), floorTail = median(floorTails);
-    std::printf("%-52s %9.2f ms %9.2f ms %7.3f   %s\n", "Title change event to paint, median *", pluginMedian,
-                floorMedian, median(medianRatios), "<= 1.10");
-    std::printf("%-52s %9.2f ms %9.2f ms %7.3f   %s\n", "Title change event to paint, 99th percentile *", pluginTail,
-                floorTail, median(tailRatios), "<= 1.50");
+    std::printf("%-52s %9.2f ms %9.2f ms %7.3f   %s\n", medianRow, pluginMedian, floorMedian, median(medianRatios),
+                "<= 1.10");
+    std::printf("%-52s %9.2f ms %9.2f ms %7.3f   %s\n", tailRow, pluginTail, floorTail, median(tailRatios), "<= 1.50");
+    if (floorState.fitText) return;
     // With the tick alone a change waits for the next tick, uniformly 0 to 250 ms, then costs what
     // the floor's work costs.
     double period = 250.0;
@@ -977,12 +1042,37 @@ int main(int argc, char** argv)
     rulesRows(plugin.work + "vistrel.rc", pluginWindow, source, pluginTick, floorTickStep);
     worstMatchRows(source);
 
+    // Fit text: the floor measures each new title in the label's font for its width.
+    std::printf("\n");
+    readPluginSettings(plugin.work + "vistrel.rc", pluginWindow, "vistrel.fitText: true\n");
+    floorState.fitText = true;
+    changedTicks("Changed tick + paint, fit text, new width *", "Quarterly report - draft A.docx",
+                 "Quarterly report - final version B.docx", "<= 1.15");
+    // The program's icon as well: the title's window has one of its own.
+    HICON icon = LoadIcon(nullptr, IDI_APPLICATION);
+    SendMessageA(source, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    sourceTitle = FOREGROUND_TITLE;
+    readPluginSettings(plugin.work + "vistrel.rc", pluginWindow, "vistrel.showIcon: true\nvistrel.fitText: true\n");
+    floorTickStep();
+    pump();
+    unchangedTickRows("Unchanged tick, icon and fit text on", 2000, pluginTick, floorTickStep);
+    iconPaintRow(pluginWindow, icon);
+    SendMessageA(source, WM_SETICON, ICON_SMALL, 0);
+    floorState.fitText = false;
+    readPluginSettings(plugin.work + "vistrel.rc", pluginWindow, "");
+
     EventBench events = {module, beginPlugin, endPlugin, source, FloorHooks(), true};
     eventFloorWindow = createWindow("VistrelBenchEventFloor", eventFloorProc, "", WS_EX_TOOLWINDOW, WS_POPUP, 100, 16);
     ShowWindow(eventFloorWindow, SW_SHOWNOACTIVATE);
     HWND other = createWindow("VistrelBenchOther", DefWindowProcA, "Another window", 0, WS_OVERLAPPEDWINDOW, 320, 200);
     std::printf("\n");
-    eventLatencyRows(events);
+    eventLatencyRows(events, "Title change event to paint, median *", "Title change event to paint, 99th percentile *");
+    // Fit text on: the plug-in reads its file at every start of its blocks.
+    readPluginSettings(plugin.work + "vistrel.rc", FindWindowA("Vistrel", nullptr), "vistrel.fitText: true\n");
+    floorState.fitText = true;
+    eventLatencyRows(events, "  the same with fit text, median *", "  the same with fit text, 99th percentile *");
+    floorState.fitText = false;
+    readPluginSettings(plugin.work + "vistrel.rc", FindWindowA("Vistrel", nullptr), "");
     ignoredEventRow(events, other);
     DestroyWindow(other);
     DestroyWindow(eventFloorWindow);

@@ -1,5 +1,6 @@
 // The demo's scripted timeline: a sample application, a sent label, each shipped style, a title in
-// three scripts, a long Chinese title, a full-screen slide show, screenshots.
+// three scripts, a long Chinese title, a full-screen slide show, two programs with their icons,
+// screenshots.
 #include "demo.h"
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 
 #include "host.h"
 
@@ -42,6 +44,13 @@ const char FULL_SCREEN_OPTION[] = "--full-screen-sample";
 const UINT_PTR FULL_SCREEN_END_TIMER = 1;
 const UINT FULL_SCREEN_LIFE_MS = 30000;
 
+// Two programs with icons of their own: an editor whose class carries its icon, and a terminal that
+// sets its icon on its window.
+const wchar_t EDITOR_CLASS[] = L"DuskwellSampleEditor";
+const wchar_t TERMINAL_CLASS[] = L"DuskwellSampleTerminal";
+const wchar_t EDITOR_TITLE[] = L"Quarterly report.txt - Editor";
+const wchar_t TERMINAL_TITLE[] = L"reports@build: ~/quarterly - Terminal";
+
 // Each step returns the milliseconds to wait before the next one.
 struct Timeline {
     std::string outDir;
@@ -50,6 +59,9 @@ struct Timeline {
     HWND sample = nullptr;
     HWND scriptsSample = nullptr;
     PROCESS_INFORMATION fullScreen = {};
+    HWND editor = nullptr;
+    HWND terminal = nullptr;
+    HICON icons[2] = {};
     bool ok = true;
 };
 Timeline timeline;
@@ -112,9 +124,10 @@ UINT screenshot(const std::string& name)
     return 100;
 }
 
-// A plain application window of one Unicode class, so that any title shows whole, brought to the
-// front; null (and the demo marked failed) when it cannot be made.
-HWND openSampleWindow(const std::wstring& title, int x, int y, int width, int height)
+// A plain application window of a Unicode class, so that any title shows whole, brought to the
+// front; null (and the demo marked failed) when it cannot be made. The class may carry an icon.
+HWND openSampleWindow(const std::wstring& title, int x, int y, int width, int height,
+                      const wchar_t* className = SAMPLE_CLASS, HICON classIcon = nullptr)
 {
     HINSTANCE module = GetModuleHandleA(nullptr);
     WNDCLASSW sampleClass = {};
@@ -122,10 +135,11 @@ HWND openSampleWindow(const std::wstring& title, int x, int y, int width, int he
     sampleClass.hInstance = module;
     sampleClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     sampleClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    sampleClass.lpszClassName = SAMPLE_CLASS;
+    sampleClass.hIcon = classIcon;
+    sampleClass.lpszClassName = className;
     // The second sample finds the class registered by the first.
     RegisterClassW(&sampleClass);
-    HWND window = CreateWindowExW(0, SAMPLE_CLASS, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width,
+    HWND window = CreateWindowExW(0, className, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width,
                                   height, nullptr, nullptr, module, nullptr);
     if (!window) {
         std::fprintf(stderr, "demo: could not create a sample window (error %lu)\n", GetLastError());
@@ -176,6 +190,76 @@ UINT retitleScriptsSample()
         timeline.ok = false;
     }
     return 1000;  // the plug-in polls the title every 250 ms
+}
+
+// A program's icon of size pixels, drawn: a page with lines of text, or a terminal with a prompt.
+HICON drawProgramIcon(int size, bool terminal)
+{
+    HDC screen = GetDC(nullptr);
+    HBITMAP image = CreateCompatibleBitmap(screen, size, size);
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ previous = SelectObject(dc, image);
+    RECT all = {0, 0, size, size};
+    int unit = size / 16;
+    HBRUSH back = CreateSolidBrush(terminal ? RGB(0x20, 0x24, 0x2c) : RGB(0x2f, 0x6f, 0xd0));
+    FillRect(dc, &all, back);
+    DeleteObject(back);
+    HBRUSH ink = CreateSolidBrush(terminal ? RGB(0x50, 0xe0, 0x70) : RGB(0xff, 0xff, 0xff));
+    if (terminal) {
+        // ">_"
+        for (int i = 0; i < 3; ++i) {
+            RECT up = {(3 + i) * unit, (4 + i) * unit, (5 + i) * unit, (5 + i) * unit};
+            RECT down = {(3 + i) * unit, (10 - i) * unit, (5 + i) * unit, (11 - i) * unit};
+            FillRect(dc, &up, ink);
+            FillRect(dc, &down, ink);
+        }
+        RECT underscore = {8 * unit, 11 * unit, 13 * unit, 12 * unit};
+        FillRect(dc, &underscore, ink);
+    } else {
+        for (int line = 0; line < 4; ++line) {
+            RECT text = {3 * unit, (3 + 3 * line) * unit, (line == 3 ? 9 : 13) * unit, (4 + 3 * line) * unit};
+            FillRect(dc, &text, ink);
+        }
+    }
+    DeleteObject(ink);
+    SelectObject(dc, mask);
+    PatBlt(dc, 0, 0, size, size, BLACKNESS);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    ICONINFO info = {TRUE, 0, 0, mask, image};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(image);
+    DeleteObject(mask);
+    return icon;
+}
+
+// The earlier samples go; an editor and a terminal come, the editor in front, and the label shows
+// each one's icon.
+UINT showPrograms()
+{
+    if (timeline.sample) DestroyWindow(timeline.sample);
+    timeline.sample = nullptr;
+    if (timeline.scriptsSample) DestroyWindow(timeline.scriptsSample);
+    timeline.scriptsSample = nullptr;
+    host::changeStyle(stylesDirectory() + "dusk.style");
+    timeline.icons[0] = drawProgramIcon(32, false);
+    timeline.icons[1] = drawProgramIcon(16, true);
+    // Side by side, so that both title bars show with their icons.
+    timeline.terminal = openSampleWindow(TERMINAL_TITLE, 416, 64, 380, 160, TERMINAL_CLASS);
+    if (timeline.terminal) {
+        SendMessageW(timeline.terminal, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(timeline.icons[1]));
+    }
+    timeline.editor = openSampleWindow(EDITOR_TITLE, 24, 64, 380, 160, EDITOR_CLASS, timeline.icons[0]);
+    host::broadcast("@VistrelInternal ShowIcon");
+    return 1200;
+}
+
+UINT bringToFront(HWND window)
+{
+    if (window) SetForegroundWindow(window);
+    return 1200;  // the plug-in polls the title every 250 ms
 }
 
 // Starts the full-screen sample, which takes the foreground; Wine raises no foreground event, so
@@ -363,6 +447,17 @@ bool start(const std::string& outDir)
         return 1500u;  // the plug-in's window comes back at the tick's next look
     });
     steps.push_back([] { return screenshot("fullscreen-left"); });
+    steps.push_back(showPrograms);
+    steps.push_back([] { return screenshot("icons-editor"); });
+    steps.push_back([] { return bringToFront(timeline.terminal); });
+    steps.push_back([] { return screenshot("icons-terminal"); });
+    steps.push_back([] {
+        host::broadcast("@VistrelInternal FitText");
+        return 600u;
+    });
+    steps.push_back([] { return screenshot("icons-terminal-fit"); });
+    steps.push_back([] { return bringToFront(timeline.editor); });
+    steps.push_back([] { return screenshot("icons-editor-fit"); });
     return SetTimer(host::mainWindow(), DEMO_TIMER, 10, onDemoTimer) != 0;
 }
 
@@ -374,6 +469,16 @@ bool finish()
     if (timeline.scriptsSample) DestroyWindow(timeline.scriptsSample);
     timeline.scriptsSample = nullptr;
     UnregisterClassW(SAMPLE_CLASS, GetModuleHandleA(nullptr));
+    for (HWND* program : {&timeline.editor, &timeline.terminal}) {
+        if (*program) DestroyWindow(*program);
+        *program = nullptr;
+    }
+    UnregisterClassW(EDITOR_CLASS, GetModuleHandleA(nullptr));
+    UnregisterClassW(TERMINAL_CLASS, GetModuleHandleA(nullptr));
+    for (HICON& icon : timeline.icons) {
+        if (icon) DestroyIcon(icon);
+        icon = nullptr;
+    }
     return timeline.ok;
 }
 

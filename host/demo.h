@@ -1,5 +1,5 @@
 // The demo's scripted timeline: a sample application, a sent label, each shipped style, a title in
-// three scripts, a full-screen slide show, screenshots.
+// three scripts, a full-screen slide show, two programs with their icons, screenshots.
 #pragma once
 
 #include <string>

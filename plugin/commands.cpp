@@ -20,6 +20,8 @@ static const MenuCommand AUTO_RESIZE = {"Auto Resize", "@VistrelInternal AutoRes
 static const MenuCommand TRANSPARENCY = {"Transparency", "@VistrelInternal Transparency"};
 static const MenuCommand IN_SLIT = {"In Slit", "@VistrelInternal ToggleSlit"};
 static const MenuCommand WITH_PLUGINS = {"Toggle With Plugins", "@VistrelInternal ToggleWithPlugins"};
+static const MenuCommand SHOW_ICON = {"Show Icon", "@VistrelInternal ShowIcon"};
+static const MenuCommand FIT_TEXT = {"Fit Text", "@VistrelInternal FitText"};
 static const MenuCommand EDIT = {"Edit Settings", "@VistrelInternal EditSettings"};
 static const MenuCommand SAVE = {"Save Settings", "@VistrelInternal SaveSettings"};
 static const MenuCommand READ = {"Read Settings", "@VistrelInternal ReadSettings"};
@@ -42,6 +44,8 @@ void PluginInstance::buildMenu()
     if (layeredSupported && !inSlit) addItem(windowMenu, TRANSPARENCY, transparency);
     addItem(windowMenu, IN_SLIT, inSlit);
     addItem(windowMenu, WITH_PLUGINS, pluginToggle);
+    addItem(windowMenu, SHOW_ICON, showIcon);
+    addItem(windowMenu, FIT_TEXT, fitText);
     MakeSubmenu(mainMenu, windowMenu, "Window");
 
     settingsMenu = MakeMenu("Settings");
@@ -127,6 +131,13 @@ void PluginInstance::runCommand(const char* word)
         toggleTransparency();
     } else if (sameTextIgnoringCase(word, "AutoResize")) {
         flipAndSave(autoResize, "vistrel.autoResize:");
+    } else if (sameTextIgnoringCase(word, "ShowIcon")) {
+        flipAndSave(showIcon, "vistrel.showIcon:");
+        if (showIcon && labelWindow != NULL) takeIcon(labelWindow);
+        refit();
+    } else if (sameTextIgnoringCase(word, "FitText")) {
+        flipAndSave(fitText, "vistrel.fitText:");
+        refit();
     } else if (sameTextIgnoringCase(word, "About")) {
         MessageBoxA(hostWnd, VISTREL_TITLE, "About " VISTREL_NAME, MB_OK | MB_ICONINFORMATION);
     } else if (sameTextIgnoringCase(word, "SaveSettings")) {

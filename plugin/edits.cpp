@@ -86,9 +86,12 @@ bool PluginInstance::takeUnreadEdit()
 void PluginInstance::takeSettings(const POINT* keepPosition)
 {
     bool wasInSlit = inSlit;
+    bool hadIcons = showIcon;
     char previousPath[PATH_SIZE];
     copyText(previousPath, settingsPath);
     readSettings();
+    // The height read applies at the next resize, unless the icon now decides it.
+    if (showIcon != hadIcons) height = naturalHeight();
     if (keepPosition != NULL) {
         x = keepPosition->x;
         y = keepPosition->y;

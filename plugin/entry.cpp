@@ -57,6 +57,9 @@ void PluginInstance::setLabel(const char* text)
     tipStale = true;
     // A sent text gives way to the title at the next poll, which runs the rules again.
     titleRules.readKnown = false;
+    measure.stale = true;
+    labelWindow = NULL;
+    dropIcon();
     if (ntFamily) {
         memset(wideLabel, 0, sizeof wideLabel);
         copyAnsiText(wideLabel, text);
@@ -213,6 +216,7 @@ extern "C" int beginPluginEx(HINSTANCE module, HWND slit)
 extern "C" void endPlugin(void)
 {
     if (theInstance == NULL) return;
+    keepLibraryForIconAnswers(theInstance->hInstance);
     theInstance->shutDown();
     freeInstance();
 }

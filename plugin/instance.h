@@ -19,6 +19,7 @@ const int MAX_WIDTH = 32767;  // the system makes no wider window
 const int START_HEIGHT = 8;   // the window's height until its first resize
 const int SNAP_DISTANCE = 10; // an edge this close to a screen's edge lands flush against it
 const DWORD SETTINGS_SIZE_LIMIT = 1024 * 1024;   // a larger file is no settings file a person wrote
+const int TEXT_MARGIN = 3;    // at 96 DPI: room left and right of a text the window is fitted to
 const int RULE_LIMIT = 64;     // rules read from the settings file; later ones are skipped
 const int RULE_TEXT_SIZE = 256; // a rule's pattern or text: at most 255 characters
 const int NAME_SIZE = 256;     // a window class's name or a program's file name
@@ -68,11 +69,20 @@ public:
     // Style and painting.
     void readStyle();
     LRESULT onPaint();
+    // Bevel and border, the text rectangle's distance from each edge of the window.
+    int inset() const;
+    HFONT createLabelFont() const;
+    // The label's extent in its font, once per change of the label, the font or the scale: with
+    // the font already selected into dc, or with a DC of its own.
+    void measureLabel(HDC dc);
+    void measureLabel();
     LRESULT onReconfigure();
 
     // Scale: the font, the height and the least width at the window's DPI.
     int readDpi() const;
     void scaleTo(int newDpi);
+    // The font's height, or the small icon's where icons are on and it is taller, with the insets.
+    int naturalHeight() const;
     // Once the window exists it may have a DPI of its own, where the screen's was read before.
     void followWindowDpi();
     LRESULT onDpiChanged(WPARAM newDpis, const RECT* suggested);
@@ -110,7 +120,7 @@ public:
     void lookAtSettingsFile();
 
     // Label engine.
-    int labelWidth() const;
+    int labelWidth();
     // A length in pixels at 96 DPI, at the window's DPI.
     int scaled(int pixels) const;
     // The narrowest and the widest the window may be made to fit its text, at the window's DPI.
@@ -151,8 +161,20 @@ public:
     LRESULT onRightButtonUp();
     LRESULT onBroadcast(const char* text);
 
-    // Takes the label from the window's title, rules applied, when it is not empty and differs; true
-    // when it did. A window and title read as at the last read change nothing and run no rules.
+    // The program's icon beside the label: asked of the window without waiting for it.
+    void takeIcon(HWND window);
+    void dropIcon();
+    void onIconAnswer(HWND window, ULONG_PTR request, HICON answer);
+    bool iconShown() const;
+    // The icon and the gap after it, where one is shown.
+    int iconRoom() const;
+    void drawIcon(HDC dc, RECT& textRect) const;
+    // After a toggle of the icon or the width rule: the window takes its new size at once.
+    void refit();
+
+    // Takes the label from the window's title, rules applied, when it is not empty and differs, or
+    // comes from another window; true when it did. A window and title read as at the last read change
+    // nothing and run no rules.
     bool takeTitle(HWND window);
 
     // Rules that rewrite or hide titles.
@@ -206,6 +228,27 @@ public:
     bool tipActive;                 // the label is cut, so the tooltip shows on hover
     bool tipStale;                  // the label changed since the tooltip took its text
     RECT tipRect;                   // the client area the tooltip's tool last covered
+    bool showIcon;                  // the foreground window's icon is drawn before its title
+    bool fitText;                   // auto-resize fits the window to the drawn text
+    HWND labelWindow;               // the window the label was last taken from; NULL for a sent text
+    struct {
+        HICON handle;               // the icon shown, or NULL; its window's, never destroyed here
+        HWND window;                // the window the answer awaited is from
+        ULONG_PTR request;          // the answer awaited, or 0
+        WPARAM asked;               // which of the window's icons it asks for
+        bool classSmall;            // the class has a small icon, which outranks the window's big one
+        bool taking;                // an answer now comes inside takeIcon, which the label's change repaints
+        int size;                   // the system's small-icon size at the window's DPI
+    } icon;
+    struct Measure {
+        bool stale;                 // the label, its font or its scale changed since it was measured
+        bool ok;
+        int length;                 // code units, bytes for 8-bit text
+        int extent;                 // the whole label's width
+        int dots;                   // the three dots' width
+        int cutRoom;                // the room cutFit was found for, or -1
+        int cutFit;                 // code units (bytes) that fit before the dots in cutRoom
+    } measure;
     bool labelChanged;
     int countdown;
     int timerInterval;
@@ -256,6 +299,9 @@ extern HWND slitWnd;
 // Sets the constant opacity of a layered window from the low 8 bits of alpha; on a system without
 // layered windows it does nothing and reports success.
 bool setWindowAlpha(HWND window, int alpha);
+
+// An answer to an icon request still on its way keeps the library loaded: it would call into it.
+void keepLibraryForIconAnswers(HMODULE module);
 
 // Builds the command list that pluginInfo(7) returns.
 const char* commandList();

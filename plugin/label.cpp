@@ -6,16 +6,24 @@
 #include "system.h"
 #include "text.h"
 
-int PluginInstance::labelWidth() const
+int PluginInstance::labelWidth()
 {
-    int cells = 0;
-    if (ntFamily) {
-        cells = static_cast<int>(countCells(wideLabel, TEXT_SIZE));
+    long long wanted = 0;
+    if (fitText) {
+        measureLabel();
+        wanted = measure.extent + 2LL * scaled(TEXT_MARGIN) + 2LL * inset();
     } else {
-        // Every byte of 8-bit text is one cell.
-        while (cells < TEXT_SIZE && label[cells] != '\0') ++cells;
+        int cells = 0;
+        if (ntFamily) {
+            cells = static_cast<int>(countCells(wideLabel, TEXT_SIZE));
+        } else {
+            // Every byte of 8-bit text is one cell.
+            while (cells < TEXT_SIZE && label[cells] != '\0') ++cells;
+        }
+        wanted = static_cast<long long>(cells) * static_cast<int>(fontHeight * 0.45);
     }
-    return cells * static_cast<int>(fontHeight * 0.45);
+    wanted += iconRoom();
+    return wanted > MAX_WIDTH ? MAX_WIDTH : static_cast<int>(wanted);
 }
 
 int PluginInstance::scaled(int pixels) const
@@ -38,13 +46,24 @@ int PluginInstance::widthLimit() const
 bool PluginInstance::resizeToWidth(int newWidth, int newHeight)
 {
     if (!autoResize) return true;
+    // Compared before the limit's clamp, as before the least width's: a limit at the window's first
+    // width would otherwise keep the first label from giving the window its height.
+    if (newWidth == width && newHeight == height) return false;
     // Clamped as the system clamps the window, so that the width saved is the window's.
     int limit = widthLimit();
-    if (newWidth > limit) newWidth = limit;
-    if (newWidth == width && newHeight == height) return false;
+    if (newWidth > limit) {
+        newWidth = limit;
+        // Another text beyond the limit changes nothing where the window already has the size.
+        RECT frame;
+        if (newWidth == width && newHeight == height && GetWindowRect(hwnd, &frame) &&
+            frame.right - frame.left == width && frame.bottom - frame.top == height) {
+            return false;
+        }
+    }
 
     int least = leastWidth();
     width = newWidth < least ? least : newWidth;
+    height = newHeight;
     if (inSlit) {
         SetWindowPos(hwnd, NULL, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageA(slitWnd, HM_SLITUPDATE, 0, 0);
@@ -159,27 +178,42 @@ bool PluginInstance::takeTitle(HWND window)
 {
     // The title as read, not the label, is compared: a rule's text differs from its title on every
     // tick. Rules run only when the window or its title changed.
+    bool sameLabel = false;
     if (ntFamily) {
         int length = readWideTitle(window);
         if (readAsBefore(window, wideTitle)) return false;
         rememberRead(window, wideTitle);
         const WCHAR* text = titleByRules(window, wideTitle, length);
-        if (text[0] == L'\0' || sameText(text, wideLabel)) return false;
-        memset(wideLabel, 0, sizeof wideLabel);
-        copyText(wideLabel, text);
-        tipStale = true;
-        return true;
+        if (text[0] == L'\0') return false;
+        sameLabel = sameText(text, wideLabel);
+        if (!sameLabel) {
+            memset(wideLabel, 0, sizeof wideLabel);
+            copyText(wideLabel, text);
+            tipStale = true;
+            measure.stale = true;
+        }
+    } else {
+        char title[TEXT_SIZE];
+        title[0] = '\0';
+        int length = readTitle(window, title);
+        if (readAsBefore(window, title)) return false;
+        const char* text = titleByRules(window, title, length);
+        sameLabel = sameText(text, label);
+        if (text[0] != '\0' && !sameLabel) setLabel(text);
+        // After the label: setLabel forgets the last read.
+        rememberRead(window, title);
+        if (text[0] == '\0') return false;
     }
-    char title[TEXT_SIZE];
-    title[0] = '\0';
-    int length = readTitle(window, title);
-    if (readAsBefore(window, title)) return false;
-    const char* text = titleByRules(window, title, length);
-    bool changed = text[0] != '\0' && !sameText(text, label);
-    if (changed) setLabel(text);
-    // After the label: setLabel forgets the last read.
-    rememberRead(window, title);
-    return changed;
+    // The same text from another window is a new label where it may bring another icon; without
+    // icons it changes nothing that shows.
+    if (sameLabel && (window == labelWindow || !showIcon)) {
+        labelWindow = window;
+        return false;
+    }
+    labelWindow = window;
+    if (showIcon) takeIcon(window);
+    else dropIcon();
+    return true;
 }
 
 LRESULT PluginInstance::onTimer(WPARAM timerId)

@@ -9,8 +9,10 @@
 typedef UINT(WINAPI* GetDpiForWindowFn)(HWND);
 typedef HRESULT(WINAPI* GetDpiForMonitorFn)(HMONITOR, int, UINT*, UINT*);
 const int EFFECTIVE_DPI = 0;   // the monitor's scale as the user set it
+typedef int(WINAPI* GetSystemMetricsForDpiFn)(int, UINT);
 
 const int BASE_FONT_HEIGHT = 12;   // at 96 DPI
+const int BASE_ICON_SIZE = 16;
 
 // The style's widths may be any number: keep the height arithmetic inside int.
 static int clampToInt(long long value)
@@ -59,12 +61,39 @@ int PluginInstance::readDpi() const
     return screenDpi > 0 ? screenDpi : 96;
 }
 
+// The system's small-icon size at the DPI: asked for that DPI where the system can tell, else its
+// own size (at the screen's DPI) scaled.
+static int smallIconSize(int dpi)
+{
+    GetSystemMetricsForDpiFn getSystemMetricsForDpi =
+        systemFunctionAs<GetSystemMetricsForDpiFn>(GET_SYSTEM_METRICS_FOR_DPI);
+    int size = getSystemMetricsForDpi != NULL ? getSystemMetricsForDpi(SM_CXSMICON, static_cast<UINT>(dpi)) : 0;
+    if (size > 0) return size;
+    size = GetSystemMetrics(SM_CXSMICON);
+    int screenDpi = 0;
+    HDC screen = GetDC(NULL);
+    if (screen != NULL) {
+        screenDpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(NULL, screen);
+    }
+    if (size <= 0) return MulDiv(BASE_ICON_SIZE, dpi, 96);
+    return screenDpi > 0 && screenDpi != dpi ? MulDiv(size, dpi, screenDpi) : size;
+}
+
 void PluginInstance::scaleTo(int newDpi)
 {
     dpi = newDpi;
     fontHeight = scaled(BASE_FONT_HEIGHT);
+    icon.size = smallIconSize(dpi);
+    measure.stale = true;
     width = leastWidth();
-    height = clampToInt(fontHeight + 2LL * (static_cast<long long>(bevelWidth) + borderWidth));
+    height = naturalHeight();
+}
+
+int PluginInstance::naturalHeight() const
+{
+    int content = showIcon && icon.size > fontHeight ? icon.size : fontHeight;
+    return clampToInt(content + 2LL * (static_cast<long long>(bevelWidth) + borderWidth));
 }
 
 void PluginInstance::followWindowDpi()

@@ -67,6 +67,8 @@ void PluginInstance::locateSettings()
     alpha = 200;
     maxWidth = 0;
     clearRules();
+    showIcon = false;
+    fitText = false;
     countdown = 15;
     writeSettings();
 }
@@ -126,6 +128,8 @@ void PluginInstance::readSettings()
     inSlit = readBool(file, "vistrel.inSlit:", false);
     timerInterval = readInt(file, "vistrel.timerInterval:", 5);
     maxWidth = readInt(file, "vistrel.maxWidth:", 0);
+    showIcon = readBool(file, "vistrel.showIcon:", false);
+    fitText = readBool(file, "vistrel.fitText:", false);
     readRules();
 }
 

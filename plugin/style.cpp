@@ -68,45 +68,98 @@ const int DOTS = 3;
 static WCHAR cutWide[TEXT_SIZE + DOTS];
 static char cutNarrow[TEXT_SIZE + DOTS];
 
+int PluginInstance::inset() const
+{
+    // No window is wider than this; the bound keeps the negation in the paint defined.
+    long long wanted = static_cast<long long>(bevelWidth) + borderWidth;
+    return static_cast<int>(wanted > 65536 ? 65536 : (wanted < -65536 ? -65536 : wanted));
+}
+
+HFONT PluginInstance::createLabelFont() const
+{
+    return CreateFontA(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, fontName);
+}
+
+void PluginInstance::measureLabel(HDC dc)
+{
+    measure.stale = false;
+    measure.cutRoom = -1;
+    SIZE whole = {0, 0}, dots = {0, 0};
+    int length = 0;
+    if (ntFamily) {
+        while (length < TEXT_SIZE && wideLabel[length] != L'\0') ++length;
+        measure.ok = GetTextExtentPoint32W(dc, wideLabel, length, &whole) && GetTextExtentPoint32W(dc, L"...", DOTS, &dots);
+    } else {
+        while (length < TEXT_SIZE && label[length] != '\0') ++length;
+        measure.ok = GetTextExtentPoint32A(dc, label, length, &whole) && GetTextExtentPoint32A(dc, "...", DOTS, &dots);
+    }
+    measure.length = length;
+    measure.extent = measure.ok ? whole.cx : 0;
+    measure.dots = measure.ok ? dots.cx : 0;
+}
+
+// Outside the paint: in a DC of its own, with the font the paint selects.
+void PluginInstance::measureLabel()
+{
+    if (!measure.stale) return;
+    HDC dc = CreateCompatibleDC(NULL);
+    if (dc == NULL) {
+        // Measured again by the paint; meanwhile the width is the least.
+        measure.ok = false;
+        measure.extent = 0;
+        return;
+    }
+    HFONT font = createLabelFont();
+    HGDIOBJ previousFont = font != NULL ? SelectObject(dc, font) : NULL;
+    measureLabel(dc);
+    if (font != NULL) {
+        SelectObject(dc, previousFont);
+        DeleteObject(font);
+    }
+    DeleteDC(dc);
+}
+
+// Where a label that does not fit is cut: the characters that fit before the dots, found once for
+// each room the label is drawn in. False when the system could not tell.
+static bool findCut(HDC dc, const WCHAR* wide, const char* narrow, PluginInstance::Measure& measure, int room)
+{
+    if (measure.cutRoom == room) return true;
+    int roomBeforeDots = room > measure.dots ? room - measure.dots : 0;
+    int fit = 0;
+    SIZE whole = {0, 0};
+    // The count that fits is in bytes for 8-bit text.
+    BOOL found = wide != NULL ? GetTextExtentExPointW(dc, wide, measure.length, roomBeforeDots, &fit, NULL, &whole)
+                              : GetTextExtentExPointA(dc, narrow, measure.length, roomBeforeDots, &fit, NULL, &whole);
+    if (!found) return false;
+    measure.cutRoom = room;
+    measure.cutFit = fit;
+    return true;
+}
+
 // Draws the label centred when it fits, else from the left ending in dots; true when it was cut.
 // A style whose bevel and border leave no room shows no text either way.
-static bool drawWide(HDC dc, const WCHAR* text, RECT& r)
+static bool drawWide(HDC dc, const WCHAR* text, PluginInstance::Measure& measure, RECT& r)
 {
-    int length = 0;
-    while (length < TEXT_SIZE && text[length] != L'\0') ++length;
     int room = r.right - r.left;
-    SIZE dots = {0, 0}, whole = {0, 0};
-    int fit = 0;
-    GetTextExtentPoint32W(dc, L"...", DOTS, &dots);
-    int roomBeforeDots = room > dots.cx ? room - dots.cx : 0;
-    if (!GetTextExtentExPointW(dc, text, length, roomBeforeDots, &fit, NULL, &whole) || length == 0 || whole.cx <= room ||
-        room <= 0) {
-        DrawTextW(dc, text, length, &r, LABEL_FORMAT | DT_CENTER);
+    if (!measure.ok || measure.length == 0 || measure.extent <= room || room <= 0 || !findCut(dc, text, NULL, measure, room)) {
+        DrawTextW(dc, text, measure.length, &r, LABEL_FORMAT | DT_CENTER);
         return false;
     }
     // copyText never keeps the first half of a surrogate pair.
-    copyText(cutWide, static_cast<size_t>(fit) + 1, text);
+    copyText(cutWide, static_cast<size_t>(measure.cutFit) + 1, text);
     appendText(cutWide, L"...");
     DrawTextW(dc, cutWide, -1, &r, LABEL_FORMAT | DT_LEFT | DT_END_ELLIPSIS);
     return true;
 }
 
-static bool drawNarrow(HDC dc, const char* text, RECT& r)
+static bool drawNarrow(HDC dc, const char* text, PluginInstance::Measure& measure, RECT& r)
 {
-    int length = 0;
-    while (length < TEXT_SIZE && text[length] != '\0') ++length;
     int room = r.right - r.left;
-    SIZE dots = {0, 0}, whole = {0, 0};
-    int fit = 0;
-    GetTextExtentPoint32A(dc, "...", DOTS, &dots);
-    int roomBeforeDots = room > dots.cx ? room - dots.cx : 0;
-    // The count that fits is in bytes.
-    if (!GetTextExtentExPointA(dc, text, length, roomBeforeDots, &fit, NULL, &whole) || length == 0 || whole.cx <= room ||
-        room <= 0) {
-        DrawTextA(dc, text, length, &r, LABEL_FORMAT | DT_CENTER);
+    if (!measure.ok || measure.length == 0 || measure.extent <= room || room <= 0 || !findCut(dc, NULL, text, measure, room)) {
+        DrawTextA(dc, text, measure.length, &r, LABEL_FORMAT | DT_CENTER);
         return false;
     }
-    copyWholeCharacters(cutNarrow, static_cast<size_t>(fit) + 1, text);
+    copyWholeCharacters(cutNarrow, static_cast<size_t>(measure.cutFit) + 1, text);
     appendText(cutNarrow, "...");
     DrawTextA(dc, cutNarrow, -1, &r, LABEL_FORMAT | DT_LEFT | DT_END_ELLIPSIS);
     return true;
@@ -136,16 +189,15 @@ LRESULT PluginInstance::onPaint()
         }
         MakeGradient(memoryDC, r, type, colorFrom, colorTo, flag, word0, word1, bevelWidth, borderColor, borderWidth);
 
-        // No window is wider than this; the bound keeps the negation below defined.
-        long long insetWanted = static_cast<long long>(bevelWidth) + borderWidth;
-        int inset = static_cast<int>(insetWanted > 65536 ? 65536 : (insetWanted < -65536 ? -65536 : insetWanted));
-        InflateRect(&r, -inset, -inset);
+        InflateRect(&r, -inset(), -inset());
+        drawIcon(memoryDC, r);
         SetBkMode(memoryDC, TRANSPARENT);
         SetTextColor(memoryDC, textColor);
 
-        HFONT font = CreateFontA(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, fontName);
+        HFONT font = createLabelFont();
         HGDIOBJ previousFont = font != NULL ? SelectObject(memoryDC, font) : NULL;
-        bool cut = ntFamily ? drawWide(memoryDC, wideLabel, r) : drawNarrow(memoryDC, label, r);
+        if (measure.stale) measureLabel(memoryDC);
+        bool cut = ntFamily ? drawWide(memoryDC, wideLabel, measure, r) : drawNarrow(memoryDC, label, measure, r);
         if (font != NULL) {
             SelectObject(memoryDC, previousFont);
             DeleteObject(font);

@@ -19,6 +19,7 @@ static const char* functionName(SystemFunction function)
     case GET_SHELL_WINDOW:              return "GetShellWindow";
     case GET_DPI_FOR_WINDOW:            return "GetDpiForWindow";
     case MONITOR_FROM_WINDOW:           return "MonitorFromWindow";
+    case GET_SYSTEM_METRICS_FOR_DPI:    return "GetSystemMetricsForDpi";
     case OPEN_PROCESS:                  return "OpenProcess";
     case QUERY_FULL_PROCESS_IMAGE_NAME: return "QueryFullProcessImageNameW";
     default:                            return NULL;

@@ -11,7 +11,8 @@
 namespace {
 
 const char* const SWITCH_KEYS[] = {"vistrel.alwaysOnTop:",  "vistrel.snapWindow:", "vistrel.pluginToggle:",
-                                   "vistrel.transparency:", "vistrel.inSlit:",     "vistrel.autoResize:"};
+                                   "vistrel.transparency:", "vistrel.inSlit:",     "vistrel.autoResize:",
+                                   "vistrel.showIcon:",     "vistrel.fitText:"};
 
 const char* const BASE_SETTINGS =
     "vistrel.position.x: 40\n"
@@ -106,6 +107,7 @@ struct MenuChecks {
     bool alwaysOnTop, snap, autoResize;
     int transparency;  // -1: absent from the menu
     bool inSlit, withPlugins;
+    bool showIcon = false, fitText = false;
 };
 
 std::string expectedMenu(const MenuChecks& checks)
@@ -120,6 +122,8 @@ std::string expectedMenu(const MenuChecks& checks)
     if (checks.transparency >= 0) out += item(checks.transparency == 1, "Transparency", "Transparency");
     out += item(checks.inSlit, "In Slit", "ToggleSlit");
     out += item(checks.withPlugins, "Toggle With Plugins", "ToggleWithPlugins");
+    out += item(checks.showIcon, "Show Icon", "ShowIcon");
+    out += item(checks.fitText, "Fit Text", "FitText");
     out += "  Settings >\n    <Settings>\n";
     out += item(false, "Edit Settings", "EditSettings");
     out += item(false, "Save Settings", "SaveSettings");
@@ -189,7 +193,10 @@ protected:
 
 namespace {
 
-enum Effect { NOTHING, ALWAYS_ON_TOP, SNAP, WITH_PLUGINS, SLIT, TRANSPARENCY, AUTO_RESIZE, ABOUT, SAVE, READ, EDIT };
+enum Effect {
+    NOTHING, ALWAYS_ON_TOP, SNAP, WITH_PLUGINS, SLIT, TRANSPARENCY, AUTO_RESIZE, SHOW_ICON, FIT_TEXT, ABOUT, SAVE, READ,
+    EDIT
+};
 
 struct BroadcastCase {
     std::string text;
@@ -210,6 +217,10 @@ const BroadcastCase BROADCASTS[] = {
     {"@VistrelInternal tRANSPARENCY", TRANSPARENCY},
     {"@VistrelInternal AutoResize", AUTO_RESIZE},
     {"@VistrelInternal AUTORESIZE", AUTO_RESIZE},
+    {"@VistrelInternal ShowIcon", SHOW_ICON},
+    {"@VistrelInternal showicon", SHOW_ICON},
+    {"@VistrelInternal FitText", FIT_TEXT},
+    {"@VistrelInternal FITTEXT", FIT_TEXT},
     {"@VistrelInternal About", ABOUT},
     {"@VistrelInternal about", ABOUT},
     {"@VistrelInternal SaveSettings", SAVE},
@@ -277,6 +288,8 @@ TEST_F(Commands, EachBroadcastHasExactlyTheEffectOfItsCommandWord)
             flipSaved(expected.switches, expected.writeBools, "vistrel.transparency:");
             break;
         case AUTO_RESIZE: flipSaved(expected.switches, expected.writeBools, "vistrel.autoResize:"); break;
+        case SHOW_ICON: flipSaved(expected.switches, expected.writeBools, "vistrel.showIcon:"); break;
+        case FIT_TEXT: flipSaved(expected.switches, expected.writeBools, "vistrel.fitText:"); break;
         case ABOUT: expected.boxes += 1; break;
         case SAVE: expected.label = "RC Saved!"; break;
         case READ: expected.label = "RC Reloaded!"; break;

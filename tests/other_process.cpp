@@ -73,6 +73,16 @@ bool OtherProcessWindow::setShape(HelperShape shape, int shift)
     return ask(HELPER_SET_SHAPE, shape, shift);
 }
 
+bool OtherProcessWindow::setIcon(WPARAM whose, COLORREF color)
+{
+    return ask(HELPER_SET_ICON, whose, static_cast<LPARAM>(color));
+}
+
+bool OtherProcessWindow::sleep(DWORD milliseconds)
+{
+    return PostMessageA(window_, HELPER_SLEEP, milliseconds, 0) != FALSE;
+}
+
 // In front with its edit field focused: the application has finished taking the focus.
 bool OtherProcessWindow::isInFront() const
 {

@@ -28,6 +28,10 @@ public:
     bool raise(DWORD event, HelperObject about = ABOUT_WINDOW);
     // Takes the shape without raising any event; shift moves a shape covering the screen right.
     bool setShape(HelperShape shape, int shift = 0);
+    // Gives the window's class, or the window itself, a small icon of one colour.
+    bool setIcon(WPARAM whose, COLORREF color);
+    // The helper's thread stops answering for the time given, from when it gets to the request.
+    bool sleep(DWORD milliseconds);
 
 private:
     bool isInFront() const;

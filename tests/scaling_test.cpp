@@ -333,6 +333,22 @@ protected:
         ASSERT_TRUE(lookup_->active());
     }
 
+    void expectIconHeight()
+    {
+        typedef int(WINAPI * MetricsForDpiFn)(int, UINT);
+        MetricsForDpiFn metricsForDpi = reinterpret_cast<MetricsForDpiFn>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("USER32"), "GetSystemMetricsForDpi")));
+        ASSERT_NE(metricsForDpi, nullptr);
+        int icon = metricsForDpi(SM_CXSMICON, static_cast<UINT>(scale_.dpi));
+        EXPECT_EQ(icon, MulDiv(16, scale_.dpi, 96));
+        writeSettings(std::string(RESIZING) + "vistrel.showIcon: true\n");
+        ASSERT_EQ(begin(), 0);
+        host::sendSetLabel("Icons on");
+        RECT r = windowRect();
+        EXPECT_EQ(r.bottom - r.top, std::max(scale_.fontHeight, icon) + 4);
+        end();
+    }
+
     Scale scale_ = {};
     std::unique_ptr<ImportPatch> createFont_;
     std::unique_ptr<LookupPatch> lookup_;
@@ -365,6 +381,33 @@ TEST_F(ScaledHost, AWindowTheSystemGives96ShowsTodaysFiguresWhateverTheScreensDp
     RECT r = windowRect();
     EXPECT_EQ(r.right - r.left, 150);
     EXPECT_EQ(r.bottom - r.top, 16);
+}
+
+// A limit at or below the least width: the first label, however long, still gives the window its
+// height, not the 8 pixels it is created with.
+TEST_F(ScaledHost, ALimitAtTheLeastWidthStillGivesTheFirstLabelItsHeight)
+{
+    writeSettings(std::string(RESIZING) + "vistrel.maxWidth: 50\n");
+    ASSERT_EQ(begin(), 0);
+    host::sendSetLabel(std::string(60, 'w').c_str());
+    RECT r = windowRect();
+    EXPECT_EQ(r.right - r.left, scale_.leastWidth);
+    EXPECT_EQ(r.bottom - r.top, scale_.height);
+    EXPECT_EQ(settingsValues(settingsText())["vistrel.height:"], std::to_string(scale_.height));
+}
+
+// With icons on the natural height is the taller of the font and the system's small icon at the DPI,
+// whether the system tells that size for a DPI or only for its own.
+TEST_F(ScaledHost, WithIconsTheHeightTakesTheSmallIconOfTheDpi)
+{
+    expectIconHeight();
+}
+
+TEST_F(ScaledHost, WithoutTheSizeForADpiTheSystemsSmallIconScaledCounts)
+{
+    lookup_.reset(new LookupPatch(module, {{"GetSystemMetricsForDpi", nullptr}}));
+    ASSERT_TRUE(lookup_->active());
+    expectIconHeight();
 }
 
 TEST_F(ScaledHost, TheTextIsAsTallAsTheFontSays)

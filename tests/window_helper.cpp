@@ -33,6 +33,17 @@ static void setShape(HWND window, WPARAM shape, LPARAM shift)
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+static void setIcon(HWND window, WPARAM whose, COLORREF color)
+{
+    HICON icon = quarteredIcon(16, color, color, color, color);
+    if (whose == HELPER_OWN_ICON) {
+        SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    } else {
+        SetClassLongPtrA(window, GCLP_HICONSM, reinterpret_cast<LONG_PTR>(icon));
+        SetClassLongPtrA(window, GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
+    }
+}
+
 static LRESULT CALLBACK helperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -41,6 +52,12 @@ static LRESULT CALLBACK helperProc(HWND window, UINT message, WPARAM wParam, LPA
         return 1;
     case HELPER_SET_SHAPE:
         setShape(window, wParam, lParam);
+        return 1;
+    case HELPER_SLEEP:
+        Sleep(static_cast<DWORD>(wParam));
+        return 1;
+    case HELPER_SET_ICON:
+        setIcon(window, wParam, static_cast<COLORREF>(lParam));
         return 1;
     case HELPER_TAKE_FOREGROUND:
         SetForegroundWindow(window);

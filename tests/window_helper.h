@@ -14,6 +14,43 @@ const UINT HELPER_TAKE_FOREGROUND = WM_APP + 2;
 // far right of its own screen a shape that covers the screen goes, in pixels. Returns 1.
 const UINT HELPER_SET_SHAPE = WM_APP + 3;
 
+// Posted: the helper's thread sleeps for wParam milliseconds, answering nothing meanwhile, as a hung
+// program does.
+const UINT HELPER_SLEEP = WM_APP + 4;
+// The helper gives its window class (wParam HELPER_CLASS_ICONS) or its window itself (HELPER_OWN_ICON)
+// a small icon filled with the colour lParam (a COLORREF). Returns 1.
+const UINT HELPER_SET_ICON = WM_APP + 5;
+const WPARAM HELPER_CLASS_ICONS = 0;
+const WPARAM HELPER_OWN_ICON = 1;
+
+// A square opaque icon in four colours, one to each quarter, so that a shift or a mirror shows. Shared
+// by the helper and the tests; the caller destroys it.
+inline HICON quarteredIcon(int size, COLORREF a, COLORREF b, COLORREF c, COLORREF d)
+{
+    HDC screen = GetDC(nullptr);
+    HBITMAP image = CreateCompatibleBitmap(screen, size, size);
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ previous = SelectObject(dc, image);
+    const COLORREF colors[] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i) {
+        RECT quarter = {(i % 2) * size / 2, (i / 2) * size / 2, (i % 2 + 1) * size / 2, (i / 2 + 1) * size / 2};
+        HBRUSH brush = CreateSolidBrush(colors[i]);
+        FillRect(dc, &quarter, brush);
+        DeleteObject(brush);
+    }
+    SelectObject(dc, mask);
+    PatBlt(dc, 0, 0, size, size, BLACKNESS);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    ICONINFO info = {TRUE, 0, 0, mask, image};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(image);
+    DeleteObject(mask);
+    return icon;
+}
+
 enum HelperObject {
     ABOUT_WINDOW,         // the window itself: OBJID_WINDOW, CHILDID_SELF
     ABOUT_CARET,          // the caret in the window

@@ -65,6 +65,14 @@ rm -f "$out"/*.png
 
 prepare float false
 run_demo float ""
+# The two programs with their icons: fit text off on the left, on on the right; the editor in
+# front above, the terminal below. Each part is the top left of the screen, with the label and the
+# two programs' title bars.
+crop=820x120+0+0
+convert \( "$out/icons-editor.png" -crop "$crop" +repage "$out/icons-editor-fit.png" -crop "$crop" +repage \
+          -bordercolor white -border 4 +append \) \
+        \( "$out/icons-terminal.png" -crop "$crop" +repage "$out/icons-terminal-fit.png" -crop "$crop" +repage \
+          -bordercolor white -border 4 +append \) -append "$out/icons.png"
 prepare slit true
 run_demo slit "slit-" --slit
 

@@ -1,0 +1,649 @@
+// The program's icon beside the title and the width fitted to the drawn text, through the real DLL:
+// the icon drawn at the left of the text, which icon a window gives, hung windows that answer late or
+// after the library is gone, the fitted widths and the one measurement per label.
+#include <algorithm>
+#include <memory>
+
+#include "iat_patch.h"
+#include "other_process.h"
+#include "plugin_fixture.h"
+#include "real_input.h"
+
+namespace {
+
+const char* const RESIZING = "vistrel.position.x: 40\nvistrel.position.y: 50\nvistrel.autoResize: true\n"
+                             "vistrel.timerInterval: 2\n";
+const char* const ICONS_ON = "vistrel.showIcon: true\n";
+const char* const FIT_ON = "vistrel.fitText: true\n";
+const int ICON = 16;     // the system's small icon at 96 DPI
+const int ICON_ROOM = 20; // the icon and a gap of a quarter of it
+const int INSET = 2;     // the test style's bevel and border
+
+struct IconDraw {
+    HICON icon;
+    int x, y, width, height;
+};
+std::vector<IconDraw> iconDraws;
+
+BOOL WINAPI recordDrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH brush,
+                             UINT flags)
+{
+    iconDraws.push_back({icon, x, y, width, height});
+    return DrawIconEx(dc, x, y, icon, width, height, step, brush, flags);
+}
+
+int extentCalls = 0;
+
+BOOL WINAPI countExtentW(HDC dc, LPCWSTR text, int length, LPSIZE size)
+{
+    ++extentCalls;
+    return GetTextExtentPoint32W(dc, text, length, size);
+}
+
+BOOL WINAPI countExtentA(HDC dc, LPCSTR text, int length, LPSIZE size)
+{
+    ++extentCalls;
+    return GetTextExtentPoint32A(dc, text, length, size);
+}
+
+BOOL WINAPI countExtentExW(HDC dc, LPCWSTR text, int length, int room, LPINT fit, LPINT dx, LPSIZE size)
+{
+    ++extentCalls;
+    return GetTextExtentExPointW(dc, text, length, room, fit, dx, size);
+}
+
+BOOL WINAPI countExtentExA(HDC dc, LPCSTR text, int length, int room, LPINT fit, LPINT dx, LPSIZE size)
+{
+    ++extentCalls;
+    return GetTextExtentExPointA(dc, text, length, room, fit, dx, size);
+}
+
+// The icon as DrawIconEx draws it at the size, over black.
+Picture referenceOf(HICON icon, int size)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, size, size, BLACKNESS);
+    DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    Picture picture = pictureOf(dc, size, size);
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return picture;
+}
+
+// The window's pixels as they stand on the screen.
+Picture windowPicture(HWND window)
+{
+    UpdateWindow(window);
+    RECT r = {};
+    GetWindowRect(window, &r);
+    HDC dc = GetDC(window);
+    Picture picture = pictureOf(dc, r.right - r.left, r.bottom - r.top);
+    ReleaseDC(window, dc);
+    return picture;
+}
+
+// Whether the picture holds the reference with its top left corner at (x, y).
+testing::AssertionResult holds(const Picture& picture, const Picture& reference, int x, int y)
+{
+    if (x + reference.width > picture.width || y + reference.height > picture.height) {
+        return testing::AssertionFailure() << "the window is " << picture.width << " x " << picture.height;
+    }
+    int differ = 0;
+    for (int j = 0; j < reference.height; ++j) {
+        for (int i = 0; i < reference.width; ++i) {
+            uint32_t shown = picture.pixels[static_cast<size_t>(y + j) * picture.width + x + i];
+            if (shown != reference.pixels[static_cast<size_t>(j) * reference.width + i]) ++differ;
+        }
+    }
+    if (differ == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << differ << " pixels differ";
+}
+
+// A top-level Unicode window of its own class, as a program's window: its class may carry icons, and
+// the window may set its own.
+class ProgramWindow {
+public:
+    ProgramWindow(const wchar_t* className, const wchar_t* title, HICON classSmall, HICON classBig)
+        : className_(className)
+    {
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = className;
+        wc.hIcon = classBig;
+        wc.hIconSm = classSmall;
+        RegisterClassExW(&wc);
+        window_ = CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 320, 200, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
+        activate();
+    }
+    ~ProgramWindow()
+    {
+        DestroyWindow(window_);
+        UnregisterClassW(className_, GetModuleHandleW(nullptr));
+        pumpMessages();
+    }
+    ProgramWindow(const ProgramWindow&) = delete;
+    ProgramWindow& operator=(const ProgramWindow&) = delete;
+    HWND handle() const { return window_; }
+    void setIcon(WPARAM which, HICON icon) { SendMessageW(window_, WM_SETICON, which, reinterpret_cast<LPARAM>(icon)); }
+    void setTitle(const wchar_t* title) { SetWindowTextW(window_, title); }
+    void activate()
+    {
+        SetForegroundWindow(window_);
+        pumpMessages();
+    }
+
+private:
+    const wchar_t* className_;
+    HWND window_;
+};
+
+// The text's width in the label's font, as the test style draws it.
+int measured(const std::wstring& text, int fontHeight = 12)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontA(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+    HGDIOBJ previous = SelectObject(dc, font);
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return size.cx;
+}
+
+// A window of this process on a thread of its own that answers nothing until it is let go, and then
+// pumps messages until it is told to end: a hung program that comes back.
+class HangingWindow {
+public:
+    HangingWindow(const wchar_t* title, HICON classSmall, HICON ownSmall)
+        : release_(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+        HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread_ = std::thread([this, title, classSmall, ownSmall, ready] {
+            threadId_ = GetCurrentThreadId();
+            WNDCLASSEXW wc = {};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = DefWindowProcW;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"VistrelHangingProgram";
+            wc.hIconSm = classSmall;
+            RegisterClassExW(&wc);
+            window_ = CreateWindowExW(0, wc.lpszClassName, title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                      wc.hInstance, nullptr);
+            SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ownSmall));
+            SetEvent(ready);
+            WaitForSingleObject(release_, INFINITE);
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+            DestroyWindow(window_);
+            UnregisterClassW(wc.lpszClassName, wc.hInstance);
+        });
+        WaitForSingleObject(ready, INFINITE);
+        CloseHandle(ready);
+    }
+    ~HangingWindow()
+    {
+        wake();
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+        CloseHandle(release_);
+    }
+    HangingWindow(const HangingWindow&) = delete;
+    HangingWindow& operator=(const HangingWindow&) = delete;
+    HWND handle() const { return window_; }
+    void wake() { SetEvent(release_); }
+
+private:
+    HANDLE release_;
+    std::thread thread_;
+    std::atomic<DWORD> threadId_{0};
+    HWND window_ = nullptr;
+};
+
+HWND pretendedForeground = nullptr;
+
+HWND WINAPI pretendedForegroundWindow()
+{
+    return pretendedForeground;
+}
+
+}  // namespace
+
+class Icons : public PluginFixture {
+protected:
+    void SetUp() override
+    {
+        PluginFixture::SetUp();
+        if (HasFatalFailure()) return;
+        iconDraws.clear();
+        drawIcon_.reset(new ImportPatch(module, "USER32.dll", "DrawIconEx", reinterpret_cast<void*>(recordDrawIconEx)));
+        first_ = quarteredIcon(ICON, RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0));
+        second_ = quarteredIcon(ICON, RGB(0, 255, 255), RGB(255, 0, 255), RGB(128, 64, 0), RGB(255, 255, 255));
+        big_ = quarteredIcon(32, RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB(200, 200, 0));
+    }
+
+    void TearDown() override
+    {
+        if (running) end();
+        drawIcon_.reset();
+        DestroyIcon(first_);
+        DestroyIcon(second_);
+        DestroyIcon(big_);
+        PluginFixture::TearDown();
+    }
+
+    // Paints the window afresh; the icon that paint drew, or null.
+    HICON paintedIcon()
+    {
+        iconDraws.clear();
+        shownDraw();
+        return iconDraws.empty() ? nullptr : iconDraws.back().icon;
+    }
+
+    std::unique_ptr<ImportPatch> drawIcon_;
+    HICON first_ = nullptr, second_ = nullptr, big_ = nullptr;
+};
+
+TEST_F(Icons, TheIconIsDrawnAtTheLeftOfTheTextAndTheTextCentredInTheRoomLeft)
+{
+    writeSettings(std::string(RESIZING) + ICONS_ON);
+    ASSERT_EQ(begin(), 0);
+    const std::wstring title = L"Quarterly report.txt - Editor";   // 29 cells: 145 pixels
+    ProgramWindow program(L"VistrelProgramA", title.c_str(), first_, nullptr);
+    tick();
+    RECT r = windowRect();
+    EXPECT_EQ(r.right - r.left, 145 + ICON_ROOM) << "the icon and its gap widen the window";
+    EXPECT_EQ(r.bottom - r.top, ICON + 2 * INSET) << "the icon is taller than the font";
+
+    EXPECT_EQ(paintedIcon(), first_);
+    ASSERT_EQ(iconDraws.size(), 1u);
+    EXPECT_EQ(iconDraws[0].x, INSET);
+    EXPECT_EQ(iconDraws[0].y, INSET);
+    EXPECT_EQ(iconDraws[0].width, ICON);
+    EXPECT_EQ(iconDraws[0].height, ICON);
+    const DrawTextRecord& drawn = drawTextCalls.back();
+    EXPECT_TRUE(drawn.wide == title);
+    EXPECT_EQ(drawn.format, FITTING_FORMAT);
+    EXPECT_EQ(drawn.rect.left, INSET + ICON_ROOM);
+    EXPECT_EQ(drawn.rect.right, r.right - r.left - INSET);
+    EXPECT_TRUE(holds(windowPicture(window()), referenceOf(first_, ICON), INSET, INSET));
+}
+
+// The window's own small icon; else its class's; else a big one drawn small; none gives no gap.
+TEST_F(Icons, WhichIconAWindowGives)
+{
+    writeSettings(std::string(RESIZING) + ICONS_ON);
+    ASSERT_EQ(begin(), 0);
+    const std::wstring title(30, L'x');   // 150 pixels
+    struct Case {
+        const char* name;
+        HICON classSmall, classBig, ownSmall, ownBig;
+        HICON drawn;   // null: none
+    };
+    const Case cases[] = {
+        {"a class icon only", first_, nullptr, nullptr, nullptr, first_},
+        {"its own icon, set with WM_SETICON", nullptr, nullptr, second_, nullptr, second_},
+        {"its own small icon outranks its class's", first_, nullptr, second_, nullptr, second_},
+        {"no icon at all", nullptr, nullptr, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramWindow program(L"VistrelProgramB", L"Start", c.classSmall, c.classBig);
+        if (c.ownSmall != nullptr) program.setIcon(ICON_SMALL, c.ownSmall);
+        if (c.ownBig != nullptr) program.setIcon(ICON_BIG, c.ownBig);
+        program.setTitle(title.c_str());
+        tick();
+        EXPECT_EQ(paintedIcon(), c.drawn);
+        EXPECT_EQ(windowWidth(window()), 150 + (c.drawn != nullptr ? ICON_ROOM : 0));
+        EXPECT_EQ(drawTextCalls.back().rect.left, INSET + (c.drawn != nullptr ? ICON_ROOM : 0));
+        if (c.drawn != nullptr) {
+            EXPECT_TRUE(holds(windowPicture(window()), referenceOf(c.drawn, ICON), INSET, INSET));
+        }
+    }
+
+    // A big icon only, the window's or its class's: the system's small one made from it, or the big
+    // one drawn small.
+    const struct {
+        const char* name;
+        bool own;
+    } bigOnly[] = {{"the window's own big icon", true}, {"its class's big icon", false}};
+    const struct {
+        int x, y;
+        uint32_t color;
+    } quarters[] = {{4, 4, 0xC80000}, {12, 4, 0x00C800}, {4, 12, 0x0000C8}, {12, 12, 0xC8C800}};
+    for (const auto& c : bigOnly) {
+        SCOPED_TRACE(c.name);
+        ProgramWindow program(L"VistrelProgramB", L"Start", nullptr, c.own ? nullptr : big_);
+        if (c.own) program.setIcon(ICON_BIG, big_);
+        program.setTitle(title.c_str());
+        tick();
+        ASSERT_NE(paintedIcon(), nullptr);
+        EXPECT_EQ(windowWidth(window()), 150 + ICON_ROOM);
+        Picture shown = windowPicture(window());
+        for (const auto& q : quarters) {
+            EXPECT_EQ(shown.pixels[static_cast<size_t>(INSET + q.y) * shown.width + INSET + q.x], q.color)
+                << q.x << "," << q.y;
+        }
+    }
+}
+
+TEST_F(Icons, TheIconFollowsTheForegroundAndASentTextShowsNone)
+{
+    writeSettings(std::string(RESIZING) + ICONS_ON);
+    ASSERT_EQ(begin(), 0);
+    ProgramWindow editor(L"VistrelProgramC", L"Report - Editor", first_, nullptr);
+    ProgramWindow browser(L"VistrelProgramD", L"Report - Editor", second_, nullptr);
+    tick();
+    EXPECT_EQ(paintedIcon(), second_);
+    editor.activate();
+    tick();
+    EXPECT_EQ(paintedIcon(), first_) << "the same title from another program is its label, with its icon";
+    tick();
+    EXPECT_EQ(paintPending(), 0) << "an unchanged tick takes nothing";
+
+    host::sendSetLabel("Sent by the host");
+    EXPECT_EQ(paintedIcon(), nullptr);
+    EXPECT_EQ(drawTextCalls.back().rect.left, INSET);
+    EXPECT_EQ(windowWidth(window()), 100);
+    tick(3);
+    EXPECT_EQ(paintedIcon(), first_) << "the title takes over again, with its icon";
+
+    host::broadcast("@VistrelInternal SaveSettings");
+    EXPECT_EQ(paintedIcon(), nullptr) << "the plug-in's own texts show none";
+    EXPECT_EQ(labelShownBy(drawTextCalls.back(), window()), "RC Saved!");
+}
+
+// Today's look: no icon, the text rectangle the client area less bevel and border, the height
+// the font's and widths of 5 pixels a cell, whatever icons the windows have.
+TEST_F(Icons, WithIconsOffTheLookIsTodays)
+{
+    writeSettings(RESIZING);
+    ASSERT_EQ(begin(), 0);
+    ProgramWindow program(L"VistrelProgramE", std::wstring(30, L'x').c_str(), first_, nullptr);
+    program.setIcon(ICON_SMALL, second_);
+    tick();
+    EXPECT_EQ(paintedIcon(), nullptr);
+    EXPECT_TRUE(iconDraws.empty());
+    RECT r = windowRect();
+    EXPECT_EQ(r.right - r.left, 150);
+    EXPECT_EQ(r.bottom - r.top, 16);
+    const RECT& text = drawTextCalls.back().rect;
+    EXPECT_EQ(text.left, INSET);
+    EXPECT_EQ(text.top, INSET);
+    EXPECT_EQ(text.right, 150 - INSET);
+    EXPECT_EQ(text.bottom, 16 - INSET);
+}
+
+// The tick reads the title and the class's icon at once and asks for the window's own; it shows
+// when the window answers.
+TEST_F(Icons, AHungWindowShowsItsTitleAndClassIconAtOnceAndItsOwnIconWhenItAnswers)
+{
+    writeSettings(std::string(RESIZING) + ICONS_ON);
+    ASSERT_EQ(begin(), 0);
+    const std::wstring title = L"Hung program — 東京";
+    HangingWindow hung(title.c_str(), first_, second_);
+    pretendedForeground = hung.handle();
+    {
+        ImportPatch foreground(module, "USER32.dll", "GetForegroundWindow",
+                               reinterpret_cast<void*>(pretendedForegroundWindow));
+        ASSERT_TRUE(foreground.active());
+        DWORD start = GetTickCount();
+        tick();
+        EXPECT_LT(GetTickCount() - start, 1000u) << "the tick waited for the hung window";
+        EXPECT_TRUE(showsLabel(shownDraw(), window(), title));
+        EXPECT_EQ(paintedIcon(), first_) << "the class's icon while the window does not answer";
+        EXPECT_TRUE(holds(windowPicture(window()), referenceOf(first_, ICON), INSET, INSET));
+
+        hung.wake();
+        EXPECT_TRUE(pumpUntil([&] { return paintedIcon() == second_; }, 5000)) << "its own icon when it answers";
+        EXPECT_TRUE(holds(windowPicture(window()), referenceOf(second_, ICON), INSET, INSET));
+        tick();
+        EXPECT_EQ(paintPending(), 0);
+    }
+}
+
+// A window of another process that sleeps: the tick does not wait for it, and an answer that comes
+// after the plug-in has ended and its library was freed calls into nothing that is gone.
+TEST_F(Icons, AnAnswerAfterTheLibraryWasFreedDoesNoHarm)
+{
+    writeSettings(std::string(RESIZING) + ICONS_ON);
+    OtherProcessWindow program("Sleeping program");
+    ASSERT_NE(program.handle(), nullptr);
+    ASSERT_EQ(begin(), 0);
+    tick();
+    ASSERT_EQ(shownLabel(), "Sleeping program");
+
+    ASSERT_TRUE(program.setTitle("Sleeping program, retitled"));
+    ASSERT_TRUE(program.sleep(3000));
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        return SendMessageTimeoutA(program.handle(), WM_NULL, 0, 0, SMTO_NORMAL, 50, &answer) == 0;
+    })) << "the program never went to sleep";
+    DWORD start = GetTickCount();
+    tick();
+    EXPECT_LT(GetTickCount() - start, 1000u) << "the tick waited for the sleeping window";
+    EXPECT_EQ(shownLabel(), "Sleeping program, retitled");
+
+    end();
+    drawIcon_.reset();
+    HMODULE freed = module;
+    FreeLibrary(module);
+    module = nullptr;
+    EXPECT_EQ(GetModuleHandleA(dllPath.c_str()), freed) << "kept loaded for the answer on its way";
+    // The program wakes and answers; the answer comes to this thread as it pumps. (Wine swallows a
+    // fault inside such a callback, so it is the library kept loaded above that shows the fix there.)
+    EXPECT_TRUE(pumpUntil([&] {
+        return SendMessageTimeoutA(program.handle(), WM_NULL, 0, 0, SMTO_NORMAL, 50, &answer) != 0;
+    }, 10000));
+    for (int i = 0; i < 20; ++i) {
+        pumpMessages();
+        Sleep(10);
+    }
+}
+
+// With every answer in, nothing holds the library: it unloads as it always did.
+TEST_F(Icons, WithEveryAnswerInTheLibraryUnloads)
+{
+    writeSettings(std::string(RESIZING) + ICONS_ON);
+    ASSERT_EQ(begin(), 0);
+    ProgramWindow program(L"VistrelProgramF", L"Answers at once", first_, nullptr);
+    tick();
+    ASSERT_EQ(paintedIcon(), first_);
+    end();
+    drawIcon_.reset();
+    FreeLibrary(module);
+    module = nullptr;
+    EXPECT_EQ(GetModuleHandleA(dllPath.c_str()), nullptr);
+}
+
+class FitText : public Icons {
+protected:
+    // A title of 30 characters, 150 pixels by 5 pixels a character, wider as drawn.
+    const std::wstring editorTitle = L"README.md - Source code editor";
+    // The width fit text gives a text: as drawn, with its margins and the style's insets.
+    static int fittedWidth(const std::wstring& text) { return measured(text) + 2 * 3 + 2 * INSET; }
+};
+
+// The width is the text as drawn, its margins and the insets; none is drawn cut.
+TEST_F(FitText, EverydayTitlesGetTheWidthOfTheirDrawnText)
+{
+    const struct {
+        const char* name;
+        std::wstring title;
+    } cases[] = {
+        {"an editor", L"README.md - Source code editor"},
+        {"a shell", L"Command shell - administrator"},
+        {"a browser", L"Inbox (3) - someone@example.com - Web browser"},
+        {"a document", L"Quarterly report & forecast - final version.docx - Word processor"},
+        {"CJK", L"東京都の天気予報 - ウェザーニュース"},
+        {"Hangul", L"안녕하세요 여러분 - 메모장"},
+        {"emoji", L"Party 🎉🚀 - Chat 😀"},
+        {"Cyrillic and Greek", L"Привет, мир — Καλημέρα"},
+        {"short: the least width", L"Notes"},
+    };
+    for (bool icons : {false, true}) {
+        SCOPED_TRACE(icons ? "with the icon" : "without the icon");
+        writeSettings(std::string(RESIZING) + FIT_ON + (icons ? ICONS_ON : ""));
+        ASSERT_EQ(begin(), 0);
+        ProgramWindow program(L"VistrelProgramG", L"Start", first_, nullptr);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            program.setTitle(c.title.c_str());
+            tick();
+            int fitted = fittedWidth(c.title) + (icons ? ICON_ROOM : 0);
+            EXPECT_EQ(windowWidth(window()), std::max(100, fitted));
+            DrawTextRecord shown = shownDraw();
+            EXPECT_TRUE(shown.wide == c.title);
+            EXPECT_EQ(shown.format, FITTING_FORMAT) << "drawn whole";
+            EXPECT_EQ(settingsValues(settingsText())["vistrel.width:"], std::to_string(windowWidth(window())));
+        }
+        end();
+    }
+}
+
+TEST_F(FitText, WithALimitTheCutIsAsBefore)
+{
+    writeSettings(std::string(RESIZING) + FIT_ON + "vistrel.maxWidth: 150\n");
+    ASSERT_EQ(begin(), 0);
+    const std::wstring title = L"Quarterly report & forecast - final version.docx - Word processor";
+    ProgramWindow program(L"VistrelProgramH", title.c_str(), first_, nullptr);
+    tick();
+    EXPECT_EQ(windowWidth(window()), 150);
+    DrawTextRecord shown = shownDraw();
+    EXPECT_EQ(shown.format, CUT_FORMAT);
+    EXPECT_TRUE(showsLabel(shown, window(), title));
+}
+
+// The width rule and the paint take the one measurement made when the label changed: a repaint
+// measures nothing, whether the label fits, is cut, or is fitted to.
+TEST_F(FitText, ALabelIsMeasuredOncePerChange)
+{
+    ImportPatch extentW(module, "GDI32.dll", "GetTextExtentPoint32W", reinterpret_cast<void*>(countExtentW));
+    ImportPatch extentA(module, "GDI32.dll", "GetTextExtentPoint32A", reinterpret_cast<void*>(countExtentA));
+    ImportPatch extentExW(module, "GDI32.dll", "GetTextExtentExPointW", reinterpret_cast<void*>(countExtentExW));
+    ImportPatch extentExA(module, "GDI32.dll", "GetTextExtentExPointA", reinterpret_cast<void*>(countExtentExA));
+    const struct {
+        const char* name;
+        std::string settings;
+        std::wstring title;
+    } cases[] = {
+        {"fit text off", RESIZING, L"Quarterly report.txt - Editor"},
+        {"fit text on", std::string(RESIZING) + FIT_ON, L"Quarterly report.txt - Editor"},
+        {"cut to the limit", std::string(RESIZING) + "vistrel.maxWidth: 120\n", repeated(L"Quarterly ", 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(c.settings);
+        ASSERT_EQ(begin(), 0);
+        ProgramWindow program(L"VistrelProgramI", c.title.c_str(), nullptr, nullptr);
+        tick();
+        UpdateWindow(window());
+        extentCalls = 0;
+        for (int i = 0; i < 5; ++i) shownDraw();
+        EXPECT_EQ(extentCalls, 0) << "five repaints of an unchanged label";
+        program.setTitle(L"Another title");
+        tick();
+        UpdateWindow(window());
+        EXPECT_GT(extentCalls, 0) << "a new label is measured";
+        EXPECT_LE(extentCalls, 2) << "the label and the dots";
+        end();
+    }
+}
+
+TEST_F(FitText, TheTogglesResizeAtOnceAndSaveTheirKeys)
+{
+    writeSettings(RESIZING);
+    ASSERT_EQ(begin(), 0);
+    ProgramWindow program(L"VistrelProgramJ", editorTitle.c_str(), first_, nullptr);
+    tick();
+    ASSERT_EQ(windowWidth(window()), 150);
+    const int fitted = fittedWidth(editorTitle);
+    struct Step {
+        const char* command;
+        const char* key;
+        const char* value;
+        int width, height;
+        HICON icon;
+    };
+    const Step steps[] = {
+        {"ShowIcon", "vistrel.showIcon:", "true", 150 + ICON_ROOM, 20, first_},
+        {"FitText", "vistrel.fitText:", "true", fitted + ICON_ROOM, 20, first_},
+        {"ShowIcon", "vistrel.showIcon:", "false", fitted, 16, nullptr},
+        {"FitText", "vistrel.fitText:", "false", 150, 16, nullptr},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.command) + " to " + s.value);
+        host::clearCalls();
+        host::broadcast((std::string("@VistrelInternal ") + s.command).c_str());
+        RECT r = windowRect();
+        EXPECT_EQ(r.right - r.left, s.width);
+        EXPECT_EQ(r.bottom - r.top, s.height);
+        EXPECT_EQ(paintedIcon(), s.icon);
+        auto writes = host::callsNamed("WriteBool");
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0].args.at(1), s.key);
+        EXPECT_EQ(writes[0].args.at(2), s.value);
+        EXPECT_EQ(settingsValues(settingsText())[s.key], s.value);
+    }
+    EXPECT_EQ(std::string(info(7)).find("ShowIcon"), std::string::npos) << "not in the command list";
+    EXPECT_EQ(std::string(info(7)).find("FitText"), std::string::npos);
+}
+
+TEST_F(FitText, ReadSettingsAndAnEditTakenByItselfTurnBothOnAndOff)
+{
+    const std::string base = "vistrel.position.x: 40\nvistrel.position.y: 50\nvistrel.autoResize: true\n"
+                             "vistrel.timerInterval: 1\n";
+    writeSettings(base);
+    ASSERT_EQ(begin(), 0);
+    ProgramWindow program(L"VistrelProgramK", editorTitle.c_str(), first_, nullptr);
+    tick();
+    ASSERT_EQ(windowWidth(window()), 150);
+    const int fitted = fittedWidth(editorTitle);
+
+    writeSettings(base + ICONS_ON + FIT_ON);
+    host::broadcast("@VistrelInternal ReadSettings");
+    tick(3);
+    EXPECT_EQ(windowWidth(window()), fitted + ICON_ROOM) << "Read Settings";
+    EXPECT_EQ(windowRect().bottom - windowRect().top, ICON + 2 * INSET);
+    EXPECT_EQ(paintedIcon(), first_);
+
+    // Let the folder change of the plug-in's own writes pass, then edit the file as a user would.
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 2600) {
+        tick();
+        pumpMessages();
+        Sleep(20);
+    }
+    writeSettings(base + "vistrel.showIcon: false\nvistrel.fitText: false\n");
+    start = GetTickCount();
+    while (windowWidth(window()) != 150 && GetTickCount() - start < 6000) {
+        tick();
+        pumpMessages();
+        Sleep(20);
+    }
+    EXPECT_EQ(windowWidth(window()), 150) << "an edit taken by itself";
+    EXPECT_EQ(windowRect().bottom - windowRect().top, 16);
+    EXPECT_EQ(paintedIcon(), nullptr);
+}
+
+TEST_F(FitText, AMoveToAnotherScaleMeasuresAgain)
+{
+    writeSettings(std::string(RESIZING) + FIT_ON);
+    ASSERT_EQ(begin(), 0);
+    ProgramWindow program(L"VistrelProgramL", editorTitle.c_str(), nullptr, nullptr);
+    tick();
+    ASSERT_EQ(windowWidth(window()), fittedWidth(editorTitle));
+    RECT suggested = {200, 150, 425, 174};
+    SendMessageA(window(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(windowWidth(window()), measured(editorTitle, 18) + 2 * MulDiv(3, 144, 96) + 2 * INSET);
+    EXPECT_EQ(shownDraw().format, FITTING_FORMAT);
+}
+
