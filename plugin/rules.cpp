@@ -56,8 +56,7 @@ static bool startsWith(const char* bytes, DWORD length, const char* word)
     DWORD n = static_cast<DWORD>(strlen(word));
     if (length < n) return false;
     for (DWORD i = 0; i < n; ++i) {
-        char c = bytes[i] >= 'A' && bytes[i] <= 'Z' ? static_cast<char>(bytes[i] - 'A' + 'a') : bytes[i];
-        if (c != word[i]) return false;
+        if (lowerAscii(bytes[i]) != word[i]) return false;
     }
     return true;
 }
