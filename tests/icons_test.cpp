@@ -647,3 +647,57 @@ TEST_F(FitText, AMoveToAnotherScaleMeasuresAgain)
     EXPECT_EQ(shownDraw().format, FITTING_FORMAT);
 }
 
+
+// Rules decide the label, fit text its width and the icon is the window's that gave it: a rewritten
+// title is fitted as rewritten, an ignored window keeps the label with its icon, an untitled window a
+// rule names shows its own icon, and the same rewritten text from another window brings that window's.
+TEST_F(FitText, ARewrittenLabelIsFittedAndShowsTheIconOfItsWindow)
+{
+    writeSettings(std::string(RESIZING) + FIT_ON + ICONS_ON +
+                  "vistrel.ignore: Launcher\n"
+                  "vistrel.rewrite: class:VistrelDesk => Desktop\n"
+                  "vistrel.rewrite: * - Editor => Editor: $1\n"
+                  "vistrel.rewrite: * - Browser => Browser\n");
+    ASSERT_EQ(begin(), 0);
+    auto expectLabel = [this](const std::wstring& label, HICON icon) {
+        EXPECT_EQ(windowWidth(window()), std::max(100, fittedWidth(label) + ICON_ROOM));
+        EXPECT_EQ(paintedIcon(), icon);
+        const DrawTextRecord& shown = drawTextCalls.back();
+        EXPECT_TRUE(shown.wide == label);
+        EXPECT_EQ(shown.format, FITTING_FORMAT) << "drawn whole";
+        EXPECT_EQ(shown.rect.left, INSET + ICON_ROOM);
+    };
+
+    ProgramWindow editor(L"VistrelProgramM", L"Quarterly report & forecast.txt - Editor", first_, nullptr);
+    tick();
+    expectLabel(L"Editor: Quarterly report & forecast.txt", first_);
+    editor.setTitle(L"Notes.txt - Editor");
+    tick();
+    expectLabel(L"Editor: Notes.txt", first_);
+
+    {
+        ProgramWindow launcher(L"VistrelProgramN", L"Launcher", second_, nullptr);
+        tick();
+        EXPECT_EQ(paintPending(), 0) << "an ignored window changes nothing";
+        expectLabel(L"Editor: Notes.txt", first_);
+    }
+
+    {
+        ProgramWindow desk(L"VistrelDesk", L"", second_, nullptr);
+        tick();
+        expectLabel(L"Desktop", second_);
+    }
+
+    ProgramWindow mail(L"VistrelProgramO", L"Inbox (3) - Browser", first_, nullptr);
+    tick();
+    expectLabel(L"Browser", first_);
+    ProgramWindow news(L"VistrelProgramP", L"Front page - Browser", second_, nullptr);
+    tick();
+    expectLabel(L"Browser", second_);
+    mail.activate();
+    tick();
+    expectLabel(L"Browser", first_);
+    mail.setTitle(L"Inbox (2) - Browser");
+    tick();
+    EXPECT_EQ(paintPending(), 0) << "a new title that rewrites to the label shown";
+}
