@@ -512,6 +512,16 @@ Comparison alternateSides(int iterations, int warmUps, const std::function<void(
     return {median(first), median(second), median(ratio)};
 }
 
+// A paint of the plug-in's window against a paint of the floor's, each of its window as it stands.
+void paintRow(const char* what, HWND pluginWindow)
+{
+    auto paint = [](HWND w) {
+        InvalidateRect(w, nullptr, FALSE);
+        UpdateWindow(w);
+    };
+    printComparison(what, compare(200, [&] { paint(pluginWindow); }, [&] { paint(floorState.window); }), "<= 1.10");
+}
+
 // The paint of a title cut to a limited width: the plug-in measures it, cuts it on a whole
 // character and adds the dots itself; the floor leaves the dots to DrawText, with the same flags.
 void cutTitleRow(const std::string& settingsPath, HWND pluginWindow)
@@ -533,13 +543,7 @@ void cutTitleRow(const std::string& settingsPath, HWND pluginWindow)
     floorState.format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT | DT_END_ELLIPSIS;
     MultiByteToWideChar(CP_ACP, 0, title, -1, floorState.label, 4096);
     SetWindowPos(floorState.window, nullptr, 0, 0, 300, floorState.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    auto paint = [](HWND w) {
-        InvalidateRect(w, nullptr, FALSE);
-        UpdateWindow(w);
-    };
-    printComparison("Paint of a title cut to maxWidth", compare(200, [&] { paint(pluginWindow); },
-                                                                [&] { paint(floorState.window); }),
-                    "<= 1.10");
+    paintRow("Paint of a title cut to maxWidth", pluginWindow);
     floorState.width = saved.width;
     floorState.format = saved.format;
     SetWindowPos(floorState.window, nullptr, 0, 0, saved.width, floorState.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -559,13 +563,7 @@ void iconPaintRow(HWND pluginWindow, HICON icon)
     MultiByteToWideChar(CP_ACP, 0, sourceTitle.c_str(), -1, floorState.label, 4096);
     SetWindowPos(floorState.window, nullptr, 0, 0, floorState.width, floorState.height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    auto paint = [](HWND w) {
-        InvalidateRect(w, nullptr, FALSE);
-        UpdateWindow(w);
-    };
-    printComparison("Paint with the program's icon", compare(200, [&] { paint(pluginWindow); },
-                                                             [&] { paint(floorState.window); }),
-                    "<= 1.10");
+    paintRow("Paint with the program's icon", pluginWindow);
     floorState.width = saved.width;
     floorState.height = saved.height;
     floorState.icon = saved.icon;

@@ -48,7 +48,7 @@ struct WindowNames {
 struct TitleRules {
     TitleRule rules[RULE_LIMIT];
     int count;
-    bool byTitle, byClass, byProgram;
+    bool byTitle;                   // a rule matches titles: only then is the title upper-cased
     bool readKnown;                 // readWindow and its title hold the last read
     HWND readWindow;
     WCHAR readWideTitle[TEXT_SIZE];

@@ -30,7 +30,7 @@ static char ruleTextBytes[TEXT_SIZE];
 void PluginInstance::clearRules()
 {
     titleRules.count = 0;
-    titleRules.byTitle = titleRules.byClass = titleRules.byProgram = false;
+    titleRules.byTitle = false;
     titleRules.readKnown = false;
 }
 
@@ -132,8 +132,6 @@ void PluginInstance::addRule(int line, bool rewrite, const char* value, DWORD le
     rule.subject = subject;
     ++titleRules.count;
     titleRules.byTitle = titleRules.byTitle || subject == TITLE_SUBJECT;
-    titleRules.byClass = titleRules.byClass || subject == CLASS_SUBJECT;
-    titleRules.byProgram = titleRules.byProgram || subject == PROGRAM_SUBJECT;
 }
 
 // Upper-cases as the system does in every script it knows. Outside the NT family only the 8-bit

@@ -39,6 +39,18 @@ static int monitorDpi(HWND window)
     return read && dpiY <= INT_MAX ? static_cast<int>(dpiY) : 0;
 }
 
+// The screen's DPI, as the system gives it to a window without a DPI of its own; 0 where it cannot.
+static int screenDpi()
+{
+    int dpi = 0;
+    HDC screen = GetDC(NULL);
+    if (screen != NULL) {
+        dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(NULL, screen);
+    }
+    return dpi;
+}
+
 // The window's DPI where the system tells it per window (a host that is not DPI-aware gets 96
 // there), else its monitor's; before the window exists, and on older systems, the screen's.
 int PluginInstance::readDpi() const
@@ -52,13 +64,8 @@ int PluginInstance::readDpi() const
         int ownMonitorDpi = monitorDpi(hwnd);
         if (ownMonitorDpi > 0) return ownMonitorDpi;
     }
-    int screenDpi = 0;
-    HDC screen = GetDC(NULL);
-    if (screen != NULL) {
-        screenDpi = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(NULL, screen);
-    }
-    return screenDpi > 0 ? screenDpi : 96;
+    int screen = screenDpi();
+    return screen > 0 ? screen : 96;
 }
 
 // The system's small-icon size at the DPI: asked for that DPI where the system can tell, else its
@@ -70,14 +77,9 @@ static int smallIconSize(int dpi)
     int size = getSystemMetricsForDpi != NULL ? getSystemMetricsForDpi(SM_CXSMICON, static_cast<UINT>(dpi)) : 0;
     if (size > 0) return size;
     size = GetSystemMetrics(SM_CXSMICON);
-    int screenDpi = 0;
-    HDC screen = GetDC(NULL);
-    if (screen != NULL) {
-        screenDpi = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(NULL, screen);
-    }
     if (size <= 0) return MulDiv(BASE_ICON_SIZE, dpi, 96);
-    return screenDpi > 0 && screenDpi != dpi ? MulDiv(size, dpi, screenDpi) : size;
+    int screen = screenDpi();
+    return screen > 0 && screen != dpi ? MulDiv(size, dpi, screen) : size;
 }
 
 void PluginInstance::scaleTo(int newDpi)

@@ -74,12 +74,12 @@ size_t copyWholeCharacters(char* dst, size_t dstSize, const char* src)
     return copyText(dst, n + 1, src);
 }
 
-static bool isHighSurrogate(wchar_t c)
+bool isHighSurrogate(wchar_t c)
 {
     return c >= 0xD800 && c <= 0xDBFF;
 }
 
-static bool isLowSurrogate(wchar_t c)
+bool isLowSurrogate(wchar_t c)
 {
     return c >= 0xDC00 && c <= 0xDFFF;
 }

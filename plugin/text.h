@@ -14,6 +14,10 @@ size_t appendInt(char* dst, size_t dstSize, int value);
 // of dstSize, which is not terminated. False, with nothing appended, when they do not all fit.
 bool appendBytes(char* dst, size_t dstSize, size_t& dstLength, const char* src, size_t srcLength);
 
+// The two halves of a UTF-16 surrogate pair.
+bool isHighSurrogate(wchar_t c);
+bool isLowSurrogate(wchar_t c);
+
 // Copies as copyText does, but a cut never ends inside a double-byte character of the system's
 // ANSI code page. Returns the number of bytes copied.
 size_t copyWholeCharacters(char* dst, size_t dstSize, const char* src);

@@ -6,9 +6,7 @@
 // The code units of the character at text[at]: two for a surrogate pair, else one.
 static size_t characterUnits(const wchar_t* text, size_t at, size_t length)
 {
-    bool pair = at + 1 < length && text[at] >= 0xD800 && text[at] <= 0xDBFF && text[at + 1] >= 0xDC00 &&
-                text[at + 1] <= 0xDFFF;
-    return pair ? 2 : 1;
+    return at + 1 < length && isHighSurrogate(text[at]) && isLowSurrogate(text[at + 1]) ? 2 : 1;
 }
 
 static void capture(WildcardCaptures& captures, int wildcard, size_t begin, size_t end)
