@@ -86,12 +86,11 @@ bool PluginInstance::takeUnreadEdit()
 void PluginInstance::takeSettings(const POINT* keepPosition)
 {
     bool wasInSlit = inSlit;
-    bool hadIcons = showIcon;
     char previousPath[PATH_SIZE];
     copyText(previousPath, settingsPath);
     readSettings();
-    // The height read applies at the next resize, unless the icon now decides it.
-    if (showIcon != hadIcons) height = naturalHeight();
+    // The window keeps its natural height, whatever the file says.
+    height = naturalHeight();
     if (keepPosition != NULL) {
         x = keepPosition->x;
         y = keepPosition->y;
@@ -105,7 +104,7 @@ void PluginInstance::reloadSettings()
 {
     takeSettings(NULL);
     setLabel("RC Reloaded!");
-    if (autoResize && resizeToWidth(labelWidth(), height)) repaint();
+    if (resizeToWidth(labelWidth(), height)) repaint();
 }
 
 void PluginInstance::watchSettingsFolder()

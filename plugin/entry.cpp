@@ -106,7 +106,7 @@ bool PluginInstance::startUp()
     }
 
     hwnd = CreateWindowExA(WS_EX_TOOLWINDOW, CLASS_NAME, NULL, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                           x, y, width, START_HEIGHT, NULL, NULL, hInstance, NULL);
+                           x, y, width, height, NULL, NULL, hInstance, NULL);
     if (hwnd == NULL) {
         showStartError(NULL, "Error creating window", VISTREL_TITLE);
         UnregisterClassA(CLASS_NAME, hInstance);

@@ -45,7 +45,17 @@ int PluginInstance::widthLimit() const
 
 bool PluginInstance::resizeToWidth(int newWidth, int newHeight)
 {
-    if (!autoResize) return true;
+    // Without auto-resize the window keeps its width but still takes its natural height.
+    if (!autoResize) {
+        RECT frame;
+        if (!GetWindowRect(hwnd, &frame) || frame.bottom - frame.top == newHeight) return false;
+        newWidth = frame.right - frame.left;
+        width = newWidth;
+        height = newHeight;
+        SetWindowPos(hwnd, NULL, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (inSlit) SendMessageA(slitWnd, HM_SLITUPDATE, 0, 0);
+        return true;
+    }
     // Compared before the limit's clamp, as before the least width's: a limit at the window's first
     // width would otherwise keep the first label from giving the window its height.
     if (newWidth == width && newHeight == height) return false;

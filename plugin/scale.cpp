@@ -103,7 +103,7 @@ void PluginInstance::followWindowDpi()
     int windowDpi = readDpi();
     if (windowDpi == dpi) return;
     scaleTo(windowDpi);
-    SetWindowPos(hwnd, NULL, 0, 0, width, START_HEIGHT, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, NULL, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT PluginInstance::onDpiChanged(WPARAM newDpis, const RECT* suggested)

@@ -55,6 +55,7 @@ LRESULT PluginInstance::onReconfigure()
 {
     freeMenu();
     readStyle();
+    resizeToWidth(autoResize ? labelWidth() : width, height);
     repaint();
     return 0;
 }
