@@ -1,4 +1,5 @@
-// Commands and the context menu: every user-facing change arrives here as a command string.
+// Commands, the context menu and the pointer: every user-facing change arrives here, as a command
+// string or a message, and goes to the part it is for.
 #include <string.h>
 
 #include "instance.h"
@@ -31,6 +32,14 @@ static void addItem(Menu* menu, const MenuCommand& item, bool checked)
     MakeMenuItem(menu, item.caption, item.command, checked);
 }
 
+void PluginInstance::freeMenu()
+{
+    if (mainMenu != NULL) {
+        DelMenu(mainMenu);
+        mainMenu = NULL;
+    }
+}
+
 void PluginInstance::buildMenu()
 {
     freeMenu();
@@ -38,14 +47,14 @@ void PluginInstance::buildMenu()
     addItem(mainMenu, ABOUT, false);
 
     windowMenu = MakeMenu("Window");
-    addItem(windowMenu, ALWAYS_ON_TOP, alwaysOnTop);
-    addItem(windowMenu, SNAP, snapWindow);
-    addItem(windowMenu, AUTO_RESIZE, autoResize);
-    if (layeredSupported && !inSlit) addItem(windowMenu, TRANSPARENCY, transparency);
-    addItem(windowMenu, IN_SLIT, inSlit);
-    addItem(windowMenu, WITH_PLUGINS, pluginToggle);
-    addItem(windowMenu, SHOW_ICON, showIcon);
-    addItem(windowMenu, FIT_TEXT, fitText);
+    addItem(windowMenu, ALWAYS_ON_TOP, values.alwaysOnTop);
+    addItem(windowMenu, SNAP, values.snapWindow);
+    addItem(windowMenu, AUTO_RESIZE, values.autoResize);
+    if (frame.layeredSupported() && !frame.inSlit()) addItem(windowMenu, TRANSPARENCY, values.transparency);
+    addItem(windowMenu, IN_SLIT, frame.inSlit());
+    addItem(windowMenu, WITH_PLUGINS, values.pluginToggle);
+    addItem(windowMenu, SHOW_ICON, values.showIcon);
+    addItem(windowMenu, FIT_TEXT, values.fitText);
     MakeSubmenu(mainMenu, windowMenu, "Window");
 
     settingsMenu = MakeMenu("Settings");
@@ -70,22 +79,12 @@ LRESULT PluginInstance::onBroadcast(const char* text)
 
     if (sameTextIgnoringCase(command, "@DKShowPlugins")) {
         hidden = false;
-        if (inSlit) return 0;
-        // Stepped back for a full-screen window, it shows when that window leaves.
-        if (steppedBack) {
-            comeBackShown = true;
-            return 0;
-        }
-        ShowWindow(hwnd, SW_SHOWNA);
-        repaint();
+        frame.show();
         return 0;
     }
     if (sameTextIgnoringCase(command, "@DKHidePlugins")) {
         hidden = true;
-        if (pluginToggle && !inSlit) {
-            ShowWindow(hwnd, SW_HIDE);
-            comeBackShown = false;
-        }
+        if (values.pluginToggle) frame.hide();
         return 0;
     }
     if (IsInString(command, COMMAND_PREFIX)) {
@@ -109,137 +108,110 @@ void PluginInstance::flipAndSave(bool& setting, const char* key)
     bool value = !setting;
     takeUnreadEdit();
     setting = value;
-    if (!settingsTooLarge()) WriteBool(settingsPath, key, value);
-    rememberSettingsFile();
+    settingsFile.writeBool(key, value);
 }
 
 void PluginInstance::runCommand(const char* word)
 {
     if (sameTextIgnoringCase(word, "AlwaysOnTop")) {
-        flipAndSave(alwaysOnTop, "vistrel.alwaysOnTop:");
-        SetWindowPos(hwnd, alwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        flipAndSave(values.alwaysOnTop, "vistrel.alwaysOnTop:");
+        frame.setTopmost(values.alwaysOnTop);
         // Only a topmost window steps back for a full-screen one.
-        stepBackFor(GetForegroundWindow());
+        frame.stepBackFor(GetForegroundWindow(), values.alwaysOnTop);
     } else if (sameTextIgnoringCase(word, "SnapWindowToEdge")) {
-        flipAndSave(snapWindow, "vistrel.snapWindow:");
+        flipAndSave(values.snapWindow, "vistrel.snapWindow:");
     } else if (sameTextIgnoringCase(word, "ToggleWithPlugins")) {
-        flipAndSave(pluginToggle, "vistrel.pluginToggle:");
+        flipAndSave(values.pluginToggle, "vistrel.pluginToggle:");
     } else if (sameTextIgnoringCase(word, "ToggleSlit")) {
         toggleSlit();
     } else if (sameTextIgnoringCase(word, "Transparency")) {
         toggleTransparency();
     } else if (sameTextIgnoringCase(word, "AutoResize")) {
-        flipAndSave(autoResize, "vistrel.autoResize:");
+        flipAndSave(values.autoResize, "vistrel.autoResize:");
     } else if (sameTextIgnoringCase(word, "ShowIcon")) {
-        flipAndSave(showIcon, "vistrel.showIcon:");
-        if (showIcon && labelWindow != NULL) takeIcon(labelWindow);
-        refit();
+        flipAndSave(values.showIcon, "vistrel.showIcon:");
+        followIcon(label.window());
+        resizeToWidth();
+        repaint();
     } else if (sameTextIgnoringCase(word, "FitText")) {
-        flipAndSave(fitText, "vistrel.fitText:");
-        refit();
+        flipAndSave(values.fitText, "vistrel.fitText:");
+        resizeToWidth();
+        repaint();
     } else if (sameTextIgnoringCase(word, "About")) {
         MessageBoxA(hostWnd, VISTREL_TITLE, "About " VISTREL_NAME, MB_OK | MB_ICONINFORMATION);
     } else if (sameTextIgnoringCase(word, "SaveSettings")) {
         writeSettings();
         setLabel("RC Saved!");
-        if (autoResize && resizeToWidth(labelWidth(), height)) repaint();
+        if (resizeToWidth()) repaint();
     } else if (sameTextIgnoringCase(word, "ReadSettings")) {
         reloadSettings();
     } else if (sameTextIgnoringCase(word, "EditSettings")) {
-        DKExecute(GetDesktopWindow(), NULL, settingsPath, "", NULL, 1, false);
+        DKExecute(GetDesktopWindow(), NULL, settingsFile.path(), "", NULL, 1, false);
         repaint();
     }
 }
 
 void PluginInstance::toggleSlit()
 {
-    bool join = !inSlit;
+    bool join = !frame.inSlit();
     takeUnreadEdit();
-    if (join != inSlit) {
-        if (join) joinSlit();
-        else leaveSlit();
+    if (join != frame.inSlit()) {
+        if (join) frame.joinSlit();
+        else frame.leaveSlit(values.x, values.y);
     }
+    values.inSlit = frame.inSlit();
     // x and y may hold the slit's place, or the slit may leave the window where it stands: then no
     // position change saves the new state, so it is saved here.
     writeSettings();
     // A window in the slit never steps back for a full-screen one; out of it, it may have to.
-    stepBackFor(GetForegroundWindow());
+    frame.stepBackFor(GetForegroundWindow(), values.alwaysOnTop);
     repaint();
-}
-
-// Without a slit window the window cannot join one: it stays floating.
-void PluginInstance::joinSlit()
-{
-    inSlit = slitWnd != NULL;
-    if (inSlit) SendMessageA(slitWnd, HM_SLITADD, 0, reinterpret_cast<LPARAM>(hwnd));
-}
-
-void PluginInstance::leaveSlit()
-{
-    inSlit = false;
-    if (slitWnd == NULL) return;
-    SendMessageA(slitWnd, HM_SLITREMOVE, 0, reinterpret_cast<LPARAM>(hwnd));
-    SetWindowPos(hwnd, NULL, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void PluginInstance::toggleTransparency()
 {
-    if (layeredSupported) {
-        bool value = !transparency;
+    if (frame.layeredSupported()) {
+        bool value = !values.transparency;
         takeUnreadEdit();
-        transparency = value;
-        setTranslucent(transparency);
-        if (!settingsTooLarge()) WriteBool(settingsPath, "vistrel.transparency:", transparency);
-        rememberSettingsFile();
+        values.transparency = value;
+        frame.setTranslucent(value, values.alpha);
+        settingsFile.writeBool("vistrel.transparency:", value);
     }
     repaint();
 }
 
-void PluginInstance::setTranslucent(bool translucent)
+void PluginInstance::relayToTip(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (translucent) {
-        SetWindowLongPtrA(hwnd, GWL_EXSTYLE, WS_EX_LAYERED | WS_EX_TOOLWINDOW);
-        setWindowAlpha(hwnd, alpha);
-    } else {
-        SetWindowLongPtrA(hwnd, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
-    }
+    tip.relay(hwnd, message, wParam, lParam);
 }
 
-// After the settings were read: the slit, the position, the topmost place and the translucency
-// follow what was read, so that the window, the menu and the file agree. Width and height wait for
-// the next resize. Position changes on the way save the file, without looking for edits:
-// what was just read is the newest there is.
-void PluginInstance::applySettings(bool wasInSlit)
+LRESULT PluginInstance::onHitTest()
 {
-    applyingSettings = true;
-    if (inSlit != wasInSlit || (inSlit && slitWnd == NULL)) {
-        if (inSlit) {
-            joinSlit();
-            // A file that asks for a slit the host does not offer is corrected, as the toggle does.
-            if (!inSlit) writeSettings();
-        } else {
-            leaveSlit();
-        }
-    }
-    RECT frame;
-    if (!inSlit && GetWindowRect(hwnd, &frame) && (frame.left != x || frame.top != y)) {
-        SetWindowPos(hwnd, NULL, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    bool topmost = (GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-    if (topmost != alwaysOnTop) {
-        SetWindowPos(hwnd, alwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-    // In the slit translucency is left as it is, as the slit toggle leaves it.
-    if (layeredSupported && !inSlit) {
-        bool layered = (GetWindowLongPtrA(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
-        if (layered != transparency) setTranslucent(transparency);
-        else if (transparency) setWindowAlpha(hwnd, alpha);
-    }
-    applyingSettings = false;
-    // Always on top or the slit may have changed whether the window steps back.
-    stepBackFor(GetForegroundWindow());
+    return frame.onHitTest();
+}
+
+LRESULT PluginInstance::onNonClientLeftButtonDown(WPARAM hitTest, LPARAM point)
+{
+    if (hitTest == HTCAPTION) tip.hide();
+    return frame.onNonClientLeftButtonDown(hitTest, point);
+}
+
+// Settings place the window where they say, as start-up does; snapping is for moves.
+LRESULT PluginInstance::onPosChanging(WINDOWPOS* windowPos)
+{
+    return frame.onPosChanging(windowPos, values.snapWindow && !applyingSettings);
+}
+
+LRESULT PluginInstance::onPosChanged(const WINDOWPOS* windowPos)
+{
+    bool moved = windowPos->x != values.x || windowPos->y != values.y;
+    values.x = windowPos->x;
+    values.y = windowPos->y;
+    // An edit of the file not yet read is taken before the write. A move is newer than the edit
+    // and keeps its place; a resize, re-order, show or hide takes the edit's.
+    POINT now = {values.x, values.y};
+    writeSettings(true, moved ? &now : NULL);
+    return 0;
 }
 
 const char* commandList()

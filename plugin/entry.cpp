@@ -1,17 +1,15 @@
-// Exported entry points, construction, start-up and teardown of the instance, and the
-// window procedure that dispatches every message to its handler.
+// Exported entry points, construction, start-up and teardown of the instance, and the window
+// procedure that dispatches every message to its handler.
 #include <new>
 
 #include <stdlib.h>
 #include <string.h>
 
 #include "instance.h"
-#include "system.h"
 #include "text.h"
 #include "version.h"
 
 PluginInstance* theInstance = NULL;
-bool inSlit = false;
 HWND slitWnd = NULL;
 
 const UINT registeredMessages[] = {HM_RECONFIGURE, HM_BROADCAST, HM_SETLABEL, 0};
@@ -22,6 +20,21 @@ const UINT registeredMessages[] = {HM_RECONFIGURE, HM_BROADCAST, HM_SETLABEL, 0}
 #endif
 
 static const char CLASS_NAME[] = "Vistrel";
+
+// Events and icon answers come through the system to these; should one come after the instance has
+// gone, it has nobody to tell.
+static void CALLBACK windowEventProc(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                                     DWORD)
+{
+    PluginInstance* instance = theInstance;
+    if (instance != NULL) instance->onWindowEvent(hook, event, window, object, child);
+}
+
+static void iconAnswerSink(HWND window, ULONG_PTR request, HICON answer)
+{
+    PluginInstance* instance = theInstance;
+    if (instance != NULL) instance->onIconAnswer(window, request, answer);
+}
 
 PluginInstance::PluginInstance(HINSTANCE module)
 {
@@ -35,57 +48,29 @@ PluginInstance::PluginInstance(HINSTANCE module)
     version.dwOSVersionInfoSize = sizeof version;
     ntFamily = GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
     layeredSupported = ntFamily && version.dwMajorVersion > 4;
-
-    styleItem = NULL;
-    mainMenu = NULL;
-    dpi = 96;
+    settingsFile.setNtFamily(ntFamily);
+    rules.setNtFamily(ntFamily);
+    label.setNtFamily(ntFamily);
+    tip.setNtFamily(ntFamily);
     setLabel("statsinit");
 
     // What a settings file created now records for the values nothing has set yet:
     // the default style's natural size and the interval a sent text stays.
-    width = MIN_WIDTH;
-    height = 16;
-    timerInterval = 5;
+    values.width = MIN_WIDTH;
+    values.height = 16;
+    values.timerInterval = 5;
 
+    // The style first: a saved position is judged by the size the window is made with.
+    readStyle();
     locateSettings();
     readSettings();
-    readStyle();
 }
 
-void PluginInstance::setLabel(const char* text)
+void PluginInstance::release()
 {
-    tipStale = true;
-    // A sent text gives way to the title at the next poll, which runs the rules again.
-    titleRules.readKnown = false;
-    measure.stale = true;
-    labelWindow = NULL;
-    dropIcon();
-    if (ntFamily) {
-        memset(wideLabel, 0, sizeof wideLabel);
-        copyAnsiText(wideLabel, text);
-    } else {
-        memset(label, 0, sizeof label);
-        copyWholeCharacters(label, text);
-    }
-}
-
-void PluginInstance::repaint()
-{
-    InvalidateRect(hwnd, NULL, TRUE);
-}
-
-void PluginInstance::freeMenu()
-{
-    if (mainMenu != NULL) {
-        DelMenu(mainMenu);
-        mainMenu = NULL;
-    }
-}
-
-void PluginInstance::freeStyleItem()
-{
-    free(styleItem);
-    styleItem = NULL;
+    if (hwnd != NULL) KillTimer(hwnd, UPDATE_TIMER);
+    layout.freeStyle();
+    freeMenu();
 }
 
 static void showStartError(HWND owner, const char* text, const char* caption)
@@ -105,61 +90,57 @@ bool PluginInstance::startUp()
         return false;
     }
 
-    hwnd = CreateWindowExA(WS_EX_TOOLWINDOW, CLASS_NAME, NULL, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                           x, y, width, height, NULL, NULL, hInstance, NULL);
+    // Made at its natural height: the first paint shows the whole text, whatever auto-resize says.
+    hwnd = CreateWindowExA(WS_EX_TOOLWINDOW, CLASS_NAME, NULL, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, values.x,
+                           values.y, layout.leastWidth(), layout.naturalHeight(values.showIcon), NULL, NULL, hInstance,
+                           NULL);
     if (hwnd == NULL) {
         showStartError(NULL, "Error creating window", VISTREL_TITLE);
         UnregisterClassA(CLASS_NAME, hInstance);
         return false;
     }
+    frame.attach(hwnd, slitWnd, layeredSupported);
     followWindowDpi();
 
-    if (inSlit && slitWnd != NULL) {
-        SendMessageA(slitWnd, HM_SLITADD, 0, reinterpret_cast<LPARAM>(hwnd));
-    } else {
-        inSlit = false;
-    }
-
-    if (layeredSupported && !inSlit && transparency) setTranslucent(true);
+    if (values.inSlit) frame.joinSlit();
+    values.inSlit = frame.inSlit();
+    if (!frame.inSlit() && values.transparency) frame.setTranslucent(true, values.alpha);
 
     SendMessageA(hostWnd, HM_REGISTER, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(registeredMessages));
     registered = true;
     MakeSticky(hwnd);
 
-    if (alwaysOnTop) {
-        SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
+    if (values.alwaysOnTop) frame.setTopmost(true);
     // Shown without activation: the user's window keeps the keyboard focus, and the first tick
-    // reads its title. Not shown at all while a full-screen window is in front.
-    steppedBack = alwaysOnTop && !inSlit && fullScreenInFront(GetForegroundWindow());
-    comeBackShown = true;
+    // reads its title.
+    frame.startShown(GetForegroundWindow(), values.alwaysOnTop);
     lastLook = GetTickCount();
-    if (!steppedBack) ShowWindow(hwnd, SW_SHOWNA);
     InvalidateRect(hwnd, NULL, TRUE);
 
     labelChanged = true;
-    countdown = 0;
+    label.startCountdown(0);
     if (SetTimer(hwnd, UPDATE_TIMER, UPDATE_PERIOD_MS, NULL) == 0) {
         showStartError(NULL, "Error creating update timer", "Vistrel");
         Log("Could not create Vistrel update timer", NULL);
         // Nothing of the window may outlive the instance: not its slit place either.
-        if (inSlit) SendMessageA(slitWnd, HM_SLITREMOVE, 0, reinterpret_cast<LPARAM>(hwnd));
+        if (frame.inSlit()) SendMessageA(slitWnd, HM_SLITREMOVE, 0, reinterpret_cast<LPARAM>(hwnd));
         shutDown();
         return false;
     }
 
     hidden = false;
-    setEventHooks();
-    watchSettingsFolder();
+    setIconAnswerSink(iconAnswerSink);
+    label.setHooks(windowEventProc);
+    settingsFile.watch();
     return true;
 }
 
 void PluginInstance::shutDown()
 {
     tearingDown = true;
-    stopWatchingSettings();
-    removeEventHooks();
-    destroyTip();
+    settingsFile.stopWatching();
+    label.removeHooks();
+    tip.destroy();
     if (registered) {
         SendMessageA(hostWnd, HM_UNREGISTER, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(registeredMessages));
         registered = false;
@@ -174,27 +155,18 @@ void PluginInstance::shutDown()
 static void freeInstance()
 {
     PluginInstance* instance = theInstance;
-    if (instance->hwnd != NULL) KillTimer(instance->hwnd, UPDATE_TIMER);
-    instance->freeStyleItem();
-    instance->freeMenu();
+    instance->release();
     theInstance = NULL;
     instance->~PluginInstance();
     free(instance);
-    inSlit = false;
     slitWnd = NULL;
 }
 
-extern "C" int beginPlugin(HINSTANCE module)
+static int begin(HINSTANCE module, HWND slit)
 {
-    // One instance per loaded library: a second begin would orphan the first.
-    if (theInstance != NULL) return 1;
-
     void* memory = calloc(1, sizeof(PluginInstance));
-    if (memory == NULL) {
-        inSlit = false;
-        slitWnd = NULL;
-        return 1;
-    }
+    if (memory == NULL) return 1;
+    slitWnd = slit;
     theInstance = new (memory) PluginInstance(module);
 
     if (!theInstance->startUp()) {
@@ -204,19 +176,25 @@ extern "C" int beginPlugin(HINSTANCE module)
     return 0;
 }
 
+// One instance per loaded library: a second begin would orphan the first, and the running
+// instance's slit state is its own.
+extern "C" int beginPlugin(HINSTANCE module)
+{
+    if (theInstance != NULL) return 1;
+    return begin(module, NULL);
+}
+
 extern "C" int beginPluginEx(HINSTANCE module, HWND slit)
 {
-    // The running instance's slit state is its own.
     if (theInstance != NULL) return 1;
-    inSlit = true;
-    slitWnd = slit;
-    return beginPlugin(module);
+    return begin(module, slit);
 }
 
 extern "C" void endPlugin(void)
 {
     if (theInstance == NULL) return;
-    keepLibraryForIconAnswers(theInstance->hInstance);
+    setIconAnswerSink(NULL);
+    keepLibraryForIconAnswers(theInstance->module());
     theInstance->shutDown();
     freeInstance();
 }
@@ -235,22 +213,12 @@ extern "C" const char* pluginInfo(int what)
     }
 }
 
-typedef BOOL(WINAPI* SetLayeredWindowAttributesFn)(HWND, COLORREF, BYTE, DWORD);
-
-bool setWindowAlpha(HWND window, int alpha)
-{
-    SetLayeredWindowAttributesFn setLayeredWindowAttributes =
-        systemFunctionAs<SetLayeredWindowAttributesFn>(SET_LAYERED_WINDOW_ATTRIBUTES);
-    if (setLayeredWindowAttributes == NULL) return true;
-    return setLayeredWindowAttributes(window, 0, static_cast<BYTE>(alpha & 0xFF), LWA_ALPHA) != FALSE;
-}
-
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     PluginInstance* instance = theInstance;
     if (instance == NULL) return DefWindowProcA(window, message, wParam, lParam);
     // Messages sent while CreateWindowEx runs come before its result is stored.
-    if (instance->hwnd == NULL) instance->hwnd = window;
+    if (instance->window() == NULL) instance->setWindow(window);
     // The tooltip learns of the pointer only from here.
     if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) instance->relayToTip(message, wParam, lParam);
 
@@ -260,10 +228,10 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_WINDOWPOSCHANGING: return instance->onPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
     case WM_WINDOWPOSCHANGED: return instance->onPosChanged(reinterpret_cast<const WINDOWPOS*>(lParam));
     case WM_NCHITTEST:        return instance->onHitTest();
-    case WM_MOUSEACTIVATE:    return instance->onMouseActivate();
+    case WM_MOUSEACTIVATE:    return MA_NOACTIVATE;
     case WM_NCLBUTTONDOWN:    return instance->onNonClientLeftButtonDown(wParam, lParam);
     case WM_TIMER:            return instance->onTimer(wParam);
-    case WM_LBUTTONDOWN:      return inSlit ? 0 : DefWindowProcA(window, message, wParam, lParam);
+    case WM_LBUTTONDOWN:      return instance->inSlit() ? 0 : DefWindowProcA(window, message, wParam, lParam);
     case WM_LBUTTONUP:        return 0;
     case WM_RBUTTONDOWN:      return 0;
     case WM_RBUTTONUP:        return instance->onRightButtonUp();

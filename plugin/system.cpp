@@ -1,6 +1,11 @@
 // Looks up, once each, the USER32 and KERNEL32 functions that older systems lack.
 #include "system.h"
 
+#include <string.h>
+
+#include "sizes.h"
+#include "text.h"
+
 enum Lookup { NOT_LOOKED_UP, ABSENT, PRESENT };
 
 // Zero-initialised: nothing runs when the library loads.
@@ -22,6 +27,7 @@ static const char* functionName(SystemFunction function)
     case GET_SYSTEM_METRICS_FOR_DPI:    return "GetSystemMetricsForDpi";
     case OPEN_PROCESS:                  return "OpenProcess";
     case QUERY_FULL_PROCESS_IMAGE_NAME: return "QueryFullProcessImageNameW";
+    case GET_MODULE_HANDLE_EX:          return "GetModuleHandleExW";
     default:                            return NULL;
     }
 }
@@ -36,4 +42,25 @@ FARPROC systemFunction(SystemFunction function)
         lookups[function] = addresses[function] != NULL ? PRESENT : ABSENT;
     }
     return addresses[function];
+}
+
+HMODULE loadSystemLibrary(const char* name)
+{
+    char path[PATH_SIZE];
+    UINT length = GetSystemDirectoryA(path, PATH_SIZE);
+    // A cut path would name another file.
+    if (length == 0 || length + 1 + strlen(name) >= PATH_SIZE) return NULL;
+    if (path[length - 1] != '\\') appendText(path, "\\");
+    appendText(path, name);
+    return LoadLibraryA(path);
+}
+
+bool windowsAtLeast(DWORD major, DWORD minor)
+{
+    static OSVERSIONINFOA version;
+    if (version.dwOSVersionInfoSize == 0) {
+        version.dwOSVersionInfoSize = sizeof version;
+        if (!GetVersionExA(&version)) version.dwMajorVersion = version.dwMinorVersion = 0;
+    }
+    return version.dwMajorVersion > major || (version.dwMajorVersion == major && version.dwMinorVersion >= minor);
 }

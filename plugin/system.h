@@ -18,6 +18,7 @@ enum SystemFunction {
     GET_SYSTEM_METRICS_FOR_DPI,
     OPEN_PROCESS,                      // KERNEL32 from here on
     QUERY_FULL_PROCESS_IMAGE_NAME,
+    GET_MODULE_HANDLE_EX,
     SYSTEM_FUNCTION_COUNT
 };
 
@@ -33,3 +34,11 @@ Function systemFunctionAs(SystemFunction function)
 {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(systemFunction(function)));
 }
+
+// A library of the system's, loaded from the system folder by its full path: a bare name is also
+// looked for in the host's folder, the current one and PATH, where anybody may have put one.
+// NULL where it is missing or the path does not fit.
+HMODULE loadSystemLibrary(const char* name);
+
+// Whether the system's version, as it reports it to a program without a manifest, is at least this.
+bool windowsAtLeast(DWORD major, DWORD minor);

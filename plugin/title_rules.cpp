@@ -2,7 +2,10 @@
 // the title, the window's class or its program's file name, and turned into the label's text.
 #include <string.h>
 
-#include "instance.h"
+#include "title_rules.h"
+
+#include "duskwell_api.h"
+#include "settings_update.h"
 #include "system.h"
 #include "text.h"
 #include "wildcard.h"
@@ -24,22 +27,20 @@ const DWORD IMAGE_PATH_SIZE = 1024;
 // The title upper-cased, and the text the matching rule made: one rules run's work.
 static WCHAR upperTitle[TEXT_SIZE];
 static WCHAR ruleText[TEXT_SIZE];
-static int ruleTextLength;
 static char ruleTextBytes[TEXT_SIZE];
 
-void PluginInstance::clearRules()
+void TitleRules::clear()
 {
-    titleRules.count = 0;
-    titleRules.byTitle = false;
-    titleRules.readKnown = false;
+    count_ = 0;
+    byTitle_ = false;
 }
 
-void PluginInstance::logSkippedRule(int line, const char* reason)
+static void logSkippedRule(int line, const char* path, const char* reason)
 {
     char text[PATH_SIZE + 160] = "Vistrel: the rule on line ";
     appendInt(text, line);
     appendText(text, " of ");
-    appendText(text, settingsPath);
+    appendText(text, path);
     appendText(text, " is skipped: ");
     appendText(text, reason);
     Log(text, NULL);
@@ -80,7 +81,7 @@ static bool readRuleText(const char* bytes, DWORD length, bool utf8, WCHAR (&tex
 
 // A rule line's value, its blanks already trimmed: "<pattern>" for an ignore rule and
 // "<pattern> => <text>" for a rewrite; a pattern may begin with "program:" or "class:".
-void PluginInstance::addRule(int line, bool rewrite, const char* value, DWORD length)
+void TitleRules::add(int line, bool rewrite, const char* value, DWORD length, const char* path)
 {
     DWORD patternEnd = length, textBegin = length;
     if (rewrite) {
@@ -93,7 +94,7 @@ void PluginInstance::addRule(int line, bool rewrite, const char* value, DWORD le
             ++arrow;
         }
         if (arrow + 2 > length) {
-            logSkippedRule(line, "a rewrite rule needs \" => \" between its pattern and its text");
+            logSkippedRule(line, path, "a rewrite rule needs \" => \" between its pattern and its text");
             return;
         }
         patternEnd = arrow;
@@ -110,36 +111,38 @@ void PluginInstance::addRule(int line, bool rewrite, const char* value, DWORD le
         subject = CLASS_SUBJECT;
         patternBegin = 6;
     }
+    // "program: notepad.exe" as "program:notepad.exe": users put a blank after every colon.
+    while (patternBegin < patternEnd && isBlank(value[patternBegin])) ++patternBegin;
     if (patternBegin == patternEnd) {
-        logSkippedRule(line, "its pattern is empty");
+        logSkippedRule(line, path, "its pattern is empty");
         return;
     }
-    if (titleRules.count == RULE_LIMIT) {
-        logSkippedRule(line, "only the first 64 rules are used");
+    if (count_ == RULE_LIMIT) {
+        logSkippedRule(line, path, "only the first 64 rules are used");
         return;
     }
     bool utf8 = isUtf8(value, length);
-    TitleRule& rule = titleRules.rules[titleRules.count];
+    Rule& rule = rules_[count_];
     if (!readRuleText(value + patternBegin, patternEnd - patternBegin, utf8, rule.pattern, rule.patternLength)) {
-        logSkippedRule(line, "its pattern is longer than 255 characters");
+        logSkippedRule(line, path, "its pattern is longer than 255 characters");
         return;
     }
     if (!readRuleText(value + textBegin, length - textBegin, utf8, rule.text, rule.textLength)) {
-        logSkippedRule(line, "its text is longer than 255 characters");
+        logSkippedRule(line, path, "its text is longer than 255 characters");
         return;
     }
     upperCase(rule.pattern, rule.patternLength);
     rule.subject = subject;
-    ++titleRules.count;
-    titleRules.byTitle = titleRules.byTitle || subject == TITLE_SUBJECT;
+    ++count_;
+    byTitle_ = byTitle_ || subject == TITLE_SUBJECT;
 }
 
 // Upper-cases as the system does in every script it knows. Outside the NT family only the 8-bit
 // functions work: a text the code page cannot hold keeps its case, as its titles cannot hold it.
-void PluginInstance::upperCase(WCHAR* text, int length) const
+void TitleRules::upperCase(WCHAR* text, int length) const
 {
     if (length <= 0) return;
-    if (ntFamily) {
+    if (ntFamily_) {
         CharUpperBuffW(text, static_cast<DWORD>(length));
         return;
     }
@@ -153,51 +156,32 @@ void PluginInstance::upperCase(WCHAR* text, int length) const
     memcpy(text, upper, static_cast<size_t>(length) * sizeof *text);
 }
 
-bool PluginInstance::readAsBefore(HWND window, const WCHAR* title) const
-{
-    return titleRules.readKnown && window == titleRules.readWindow && sameText(title, titleRules.readWideTitle);
-}
-
-bool PluginInstance::readAsBefore(HWND window, const char* title) const
-{
-    return titleRules.readKnown && window == titleRules.readWindow && sameText(title, titleRules.readTitle);
-}
-
-void PluginInstance::rememberRead(HWND window, const WCHAR* title)
-{
-    copyText(titleRules.readWideTitle, title);
-    titleRules.readWindow = window;
-    titleRules.readKnown = true;
-}
-
-void PluginInstance::rememberRead(HWND window, const char* title)
-{
-    copyText(titleRules.readTitle, title);
-    titleRules.readWindow = window;
-    titleRules.readKnown = true;
-}
-
 // The entry of the window's names, emptied for a window not among the last ones looked at.
-WindowNames& PluginInstance::namesOf(HWND window)
+TitleRules::Names& TitleRules::namesOf(HWND window)
 {
+    DWORD process = 0;
+    DWORD thread = GetWindowThreadProcessId(window, &process);
     for (int i = 0; i < NAMED_WINDOWS; ++i) {
-        if (titleRules.named[i].window == window) return titleRules.named[i];
+        Names& names = named_[i];
+        if (names.window == window && names.thread == thread && names.process == process) return names;
     }
-    WindowNames& names = titleRules.named[titleRules.nextNamed];
-    titleRules.nextNamed = (titleRules.nextNamed + 1) % NAMED_WINDOWS;
+    Names& names = named_[nextNamed_];
+    nextNamed_ = (nextNamed_ + 1) % NAMED_WINDOWS;
     names.window = window;
+    names.thread = thread;
+    names.process = process;
     names.classKnown = names.programKnown = false;
     names.classLength = names.programLength = 0;
     return names;
 }
 
 // No message goes to the window: the class name is the system's.
-bool PluginInstance::lookUpClass(WindowNames& names)
+bool TitleRules::lookUpClass(Names& names)
 {
     if (!names.classKnown) {
         names.classKnown = true;
         int length = 0;
-        if (ntFamily) {
+        if (ntFamily_) {
             length = GetClassNameW(names.window, names.className, NAME_SIZE);
         } else {
             char bytes[NAME_SIZE];
@@ -215,7 +199,7 @@ bool PluginInstance::lookUpClass(WindowNames& names)
 
 // The file name of the window's program, asked of the system with the least access there is, so
 // that any process of the user's can be named and none is opened for reading.
-bool PluginInstance::lookUpProgram(WindowNames& names)
+bool TitleRules::lookUpProgram(Names& names)
 {
     if (!names.programKnown) {
         names.programKnown = true;
@@ -223,12 +207,8 @@ bool PluginInstance::lookUpProgram(WindowNames& names)
         OpenProcessFn openProcess = systemFunctionAs<OpenProcessFn>(OPEN_PROCESS);
         QueryFullProcessImageNameWFn queryImageName =
             systemFunctionAs<QueryFullProcessImageNameWFn>(QUERY_FULL_PROCESS_IMAGE_NAME);
-        DWORD processId = 0;
-        if (openProcess == NULL || queryImageName == NULL || GetWindowThreadProcessId(names.window, &processId) == 0 ||
-            processId == 0) {
-            return false;
-        }
-        HANDLE process = openProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+        if (openProcess == NULL || queryImageName == NULL || names.thread == 0 || names.process == 0) return false;
+        HANDLE process = openProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, names.process);
         if (process == NULL) return false;
         WCHAR path[IMAGE_PATH_SIZE];
         DWORD size = IMAGE_PATH_SIZE;
@@ -244,12 +224,12 @@ bool PluginInstance::lookUpProgram(WindowNames& names)
     return names.programLength > 0;
 }
 
-// The text of the first rule that matches, in ruleText and ruleTextLength; NULL when none does.
-const WCHAR* PluginInstance::matchRules(HWND window, const WCHAR* title, int length, const WCHAR* upper)
+// The text of the first rule that matches, in ruleText and textLength_; NULL when none does.
+const WCHAR* TitleRules::match(HWND window, const WCHAR* title, int length, const WCHAR* upper)
 {
-    WindowNames* names = NULL;
-    for (int i = 0; i < titleRules.count; ++i) {
-        const TitleRule& rule = titleRules.rules[i];
+    Names* names = NULL;
+    for (int i = 0; i < count_; ++i) {
+        const Rule& rule = rules_[i];
         const WCHAR* subject = title;
         const WCHAR* upperSubject = upper;
         int subjectLength = length;
@@ -270,38 +250,38 @@ const WCHAR* PluginInstance::matchRules(HWND window, const WCHAR* title, int len
                             static_cast<size_t>(subjectLength), captures)) {
             continue;
         }
-        ruleTextLength = static_cast<int>(expandCaptures(rule.text, static_cast<size_t>(rule.textLength), subject, captures, title,
+        textLength_ = static_cast<int>(expandCaptures(rule.text, static_cast<size_t>(rule.textLength), subject, captures, title,
                        static_cast<size_t>(length), ruleText, TEXT_SIZE));
         return ruleText;
     }
     return NULL;
 }
 
-const WCHAR* PluginInstance::titleByRules(HWND window, const WCHAR* title, int length)
+const WCHAR* TitleRules::apply(HWND window, const WCHAR* title, int length)
 {
-    if (titleRules.count == 0) return title;
-    if (titleRules.byTitle) {
+    if (count_ == 0) return title;
+    if (byTitle_) {
         copyText(upperTitle, title);
         upperCase(upperTitle, length);
     }
-    const WCHAR* text = matchRules(window, title, length, upperTitle);
+    const WCHAR* text = match(window, title, length, upperTitle);
     return text != NULL ? text : title;
 }
 
 // Outside the NT family: the title in the code page, matched as UTF-16 and the rule's text made
 // 8-bit again, cut on a whole character.
-const char* PluginInstance::titleByRules(HWND window, const char* title, int length)
+const char* TitleRules::apply(HWND window, const char* title, int length)
 {
-    if (titleRules.count == 0) return title;
+    if (count_ == 0) return title;
     static WCHAR wide[TEXT_SIZE];
     int units = length > 0 ? MultiByteToWideChar(CP_ACP, 0, title, length, wide, TEXT_SIZE - 1) : 0;
     if (units < 0) units = 0;
     wide[units] = L'\0';
     copyText(upperTitle, wide);
     upperCase(upperTitle, units);
-    const WCHAR* text = matchRules(window, wide, units, upperTitle);
+    const WCHAR* text = match(window, wide, units, upperTitle);
     if (text == NULL) return title;
-    int textLength = ruleTextLength;
+    int textLength = textLength_;
     int bytes = 0;
     while (textLength > 0 && (bytes = WideCharToMultiByte(CP_ACP, 0, text, textLength, ruleTextBytes, TEXT_SIZE - 1,
                                                            NULL, NULL)) == 0) {
@@ -309,4 +289,21 @@ const char* PluginInstance::titleByRules(HWND window, const char* title, int len
     }
     ruleTextBytes[bytes] = '\0';
     return ruleTextBytes;
+}
+
+// Every rule line counts, in file order, not only the first of its key.
+void TitleRules::read(const char* bytes, DWORD length, const char* path)
+{
+    clear();
+    int lineNumber = 0;
+    for (SettingsOffset at = firstLine(bytes, length); at < length;) {
+        SettingsLine line;
+        readLine(bytes, length, at, line);
+        ++lineNumber;
+        bool rewrite = isKey(bytes, line, "vistrel.rewrite:");
+        if (rewrite || isKey(bytes, line, "vistrel.ignore:")) {
+            add(lineNumber, rewrite, bytes + line.valueBegin, line.valueEnd - line.valueBegin, path);
+        }
+        at = line.next;
+    }
 }

@@ -1,0 +1,323 @@
+// The coordinator's apply path: settings read from the file, a new style or scale, a new label or
+// icon all reach the window here, by asking the parts and acting on their answers.
+#include <string.h>
+
+#include "instance.h"
+#include "text.h"
+
+// Edits that keep coming while the plug-in takes them are left to the look once the file holds still.
+const int EDIT_TAKES = 3;
+
+void PluginInstance::locateSettings()
+{
+    if (settingsFile.locate(hInstance)) return;
+    setFirstStartValues(values);
+    rules.clear();
+    label.forgetRead();
+    label.startCountdown(15);
+    writeSettings();
+}
+
+bool PluginInstance::readSettings()
+{
+    char* bytes = NULL;
+    DWORD length = 0;
+    SettingsRead read = settingsFile.read(values, bytes, length);
+    if (read == SETTINGS_MISSING) {
+        locateSettings();
+        return true;
+    }
+    // A file held open by an editor, a backup or a scanner changes nothing until it can be read.
+    if (read == SETTINGS_UNREADABLE) return false;
+    // At start-up the window does not exist yet: judge by the size it is made with.
+    int width = layout.leastWidth(), height = layout.naturalHeight(values.showIcon);
+    frame.size(width, height);
+    WindowFrame::keepOnAMonitor(values.x, values.y, width, height);
+    if (bytes != NULL) rules.read(bytes, length, settingsFile.path());
+    else rules.clear();
+    SettingsFile::freeBytes(bytes);
+    label.forgetRead();
+    return true;
+}
+
+void PluginInstance::recordSize()
+{
+    int width = 0, height = 0;
+    if (!frame.size(width, height)) return;
+    values.width = width;
+    values.height = height;
+}
+
+void PluginInstance::writeSettings(bool takeEdits, const POINT* keepPosition)
+{
+    // An edit saved since the file was last read or written is taken first, never overwritten; from
+    // the start of teardown it stays in the file as it is: the dying window takes nothing.
+    bool overwrite = (!takeEdits || applyingSettings) && !tearingDown;
+    for (int takes = 0;; ++takes) {
+        recordSize();
+        if (settingsFile.update(values, overwrite) != SETTINGS_EDIT_UNREAD || tearingDown || takes == EDIT_TAKES) return;
+        takeSettings(keepPosition);
+    }
+}
+
+// Before a write of the plug-in's own: an edit it has not read is taken first, so that the write
+// keeps it.
+bool PluginInstance::takeUnreadEdit()
+{
+    if (applyingSettings || tearingDown || !settingsFile.edited()) return false;
+    takeSettings(NULL);
+    return true;
+}
+
+bool PluginInstance::takeSettings(const POINT* keepPosition)
+{
+    SettingsValues before = values;
+    char previousPath[PATH_SIZE];
+    copyText(previousPath, settingsFile.path());
+    if (!readSettings()) return false;
+    if (keepPosition != NULL) {
+        values.x = keepPosition->x;
+        values.y = keepPosition->y;
+    }
+    applySettings(before);
+    // Read Settings may have moved to another file, or created one elsewhere.
+    if (!sameText(previousPath, settingsFile.path())) settingsFile.watch();
+    return true;
+}
+
+// The slit, the position, the topmost place, the translucency, the icon and the size follow what
+// was read, so that the window, the menu and the file agree. Position changes on the way save the
+// file without looking for edits: what was just read is the newest there is.
+void PluginInstance::applySettings(const SettingsValues& before)
+{
+    applyingSettings = true;
+    if (values.inSlit && !frame.inSlit()) {
+        frame.joinSlit();
+        // A file that asks for a slit the host does not offer is corrected, as the toggle does.
+        if (!frame.inSlit()) {
+            values.inSlit = false;
+            writeSettings();
+        }
+    } else if (!values.inSlit && frame.inSlit()) {
+        frame.leaveSlit(values.x, values.y);
+    }
+    frame.moveTo(values.x, values.y);
+    frame.setTopmost(values.alwaysOnTop);
+    // In the slit translucency is left as it is, as the slit toggle leaves it.
+    if (!frame.inSlit()) frame.setTranslucent(values.transparency, values.alpha);
+    if (values.showIcon != before.showIcon) followIcon(label.window());
+    resizeToWidth();
+    applyingSettings = false;
+    // Always on top or the slit may have changed whether the window steps back.
+    frame.stepBackFor(GetForegroundWindow(), values.alwaysOnTop);
+    repaint();
+}
+
+void PluginInstance::reloadSettings()
+{
+    if (!takeSettings(NULL)) return;
+    setLabel("RC Reloaded!");
+    if (resizeToWidth()) repaint();
+}
+
+// Once a second, from the tick.
+void PluginInstance::lookAtSettingsFile()
+{
+    if (!settingsFile.editHeldStill()) return;
+    reloadSettings();
+    // Shown for as long as a sent text, so that the user sees the edit was taken.
+    repaint();
+    label.startCountdown(values.timerInterval);
+}
+
+int PluginInstance::wantedWidth()
+{
+    int wanted = layout.labelWidth(labelText(), values.fitText, iconShown());
+    int limit = layout.widthLimit(values.maxWidth);
+    if (wanted > limit) wanted = limit;
+    int least = layout.leastWidth();
+    return wanted < least ? least : wanted;
+}
+
+bool PluginInstance::resizeToWidth()
+{
+    int width = 0, height = 0;
+    if (values.autoResize) width = wantedWidth();
+    else if (!frame.size(width, height)) return false;
+    return frame.resize(width, layout.naturalHeight(values.showIcon));
+}
+
+void PluginInstance::readStyle()
+{
+    layout.readStyle(hwnd);
+}
+
+LRESULT PluginInstance::onReconfigure()
+{
+    freeMenu();
+    readStyle();
+    resizeToWidth();
+    repaint();
+    return 0;
+}
+
+// Once the window exists it may have a DPI of its own, where the screen's was read before.
+void PluginInstance::followWindowDpi()
+{
+    int windowDpi = LayoutPart::windowDpi(hwnd);
+    if (windowDpi == layout.dpi()) return;
+    layout.scaleTo(windowDpi);
+    resizeToWidth();
+}
+
+LRESULT PluginInstance::onDpiChanged(WPARAM newDpis, const RECT* suggested)
+{
+    // Both halves carry the same DPI; the vertical one, as the screen's LOGPIXELSY.
+    int newDpi = HIWORD(newDpis);
+    if (newDpi <= 0 || suggested == NULL) return 0;
+    layout.scaleTo(newDpi);
+    // The system's suggestion scales the old size; the label decides the width where auto-resize is on.
+    int width = values.autoResize ? wantedWidth() : suggested->right - suggested->left;
+    frame.place(suggested->left, suggested->top, width, layout.naturalHeight(values.showIcon));
+    repaint();
+    return 0;
+}
+
+LabelText PluginInstance::labelText() const
+{
+    LabelText text = {ntFamily ? label.wide() : NULL, ntFamily ? NULL : label.narrow()};
+    return text;
+}
+
+bool PluginInstance::iconShown() const
+{
+    return values.showIcon && icon.handle() != NULL;
+}
+
+LRESULT PluginInstance::onPaint()
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (dc == NULL) return 0;
+    LabelText text = labelText();
+    bool cut = layout.paint(dc, client, text, iconShown() ? icon.handle() : NULL);
+    tip.update(hwnd, cut, client, text.wide, text.narrow, layout.scaled(TIP_WIDTH));
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+void PluginInstance::repaint()
+{
+    InvalidateRect(hwnd, NULL, TRUE);
+}
+
+// A text of the host's or the plug-in's own: no icon.
+void PluginInstance::setLabel(const char* text)
+{
+    label.setText(text);
+    layout.labelChanged();
+    tip.labelChanged();
+    icon.drop();
+}
+
+void PluginInstance::followIcon(HWND window)
+{
+    if (values.showIcon && window != NULL) icon.follow(window);
+    else icon.drop();
+}
+
+// Takes the label from the window's title, rules applied, when it is not empty and differs, or
+// comes from another window; true when it did.
+bool PluginInstance::takeTitle(HWND window)
+{
+    if (!label.readTitle(window)) return false;
+    LabelChange change = ntFamily ? label.offer(window, rules.apply(window, label.title(), label.titleLength()))
+                                  : label.offer(window, rules.apply(window, label.narrowTitle(), label.titleLength()));
+    // The same text from another window is a new label where it may bring another icon; without
+    // icons it changes nothing that shows.
+    if (change == LABEL_KEPT || (change == LABEL_NEW_WINDOW && !values.showIcon)) return false;
+    if (change == LABEL_NEW_TEXT) {
+        layout.labelChanged();
+        tip.labelChanged();
+    }
+    followIcon(window);
+    return true;
+}
+
+LRESULT PluginInstance::onTimer(WPARAM timerId)
+{
+    if (timerId == DRAG_TIMER) return frame.onDragTimer();
+    if (timerId != UPDATE_TIMER) return 0;
+    if (!label.countDown()) followForeground();
+    // Beyond the title at most once a second, so that an unchanged tick stays one title read and
+    // compare; also while a sent text counts down or the host's plug-ins are hidden. Events tell of
+    // most full-screen windows at once; this finds those that raised none.
+    DWORD now = GetTickCount();
+    if (now - lastLook >= LOOK_PERIOD_MS) {
+        lastLook = now;
+        frame.stepBackFor(GetForegroundWindow(), values.alwaysOnTop);
+        // The label stays when its window closes; the icon, which was the window's, goes.
+        if (icon.dropIfGone() && values.showIcon) {
+            resizeToWidth();
+            repaint();
+        }
+        lookAtSettingsFile();
+    }
+    return 0;
+}
+
+// What a tick does with the foreground title; window events call it too, at once.
+void PluginInstance::followForeground()
+{
+    if (hidden) return;
+
+    HWND foreground = GetForegroundWindow();
+    if (foreground != NULL && takeTitle(foreground)) labelChanged = true;
+    if (labelChanged) {
+        labelChanged = false;
+        resizeToWidth();
+        repaint();
+    }
+    // After the label, so that a new foreground is shown before its title changes are listened to.
+    if (foreground != label.followed()) label.follow(foreground);
+}
+
+LRESULT PluginInstance::onSetLabel(const char* text)
+{
+    if (hidden || text == NULL) return 0;
+    setLabel(text);
+    resizeToWidth();
+    repaint();
+    label.startCountdown(values.timerInterval);
+    return 0;
+}
+
+void PluginInstance::onWindowEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child)
+{
+    WindowEvent heard = label.classify(hook, event, window, object, child);
+    if (heard == EVENT_IGNORED) return;
+    // A sent text counting down and hidden plug-ins leave the label alone, as on a tick.
+    bool paused = label.countingDown() || hidden;
+    if (heard == EVENT_TITLE) {
+        if (!paused) followForeground();
+        return;
+    }
+    HWND foreground = GetForegroundWindow();
+    frame.stepBackFor(foreground, values.alwaysOnTop);
+    if (heard == EVENT_PLACE) return;
+    if (!paused) {
+        followForeground();
+    } else if (foreground != label.followed()) {
+        // The new foreground's place changes are listened to all the same.
+        label.follow(foreground);
+    }
+}
+
+void PluginInstance::onIconAnswer(HWND window, ULONG_PTR request, HICON answer)
+{
+    if (!icon.answer(window, request, answer) || !values.showIcon) return;
+    resizeToWidth();
+    repaint();
+}

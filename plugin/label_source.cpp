@@ -1,0 +1,258 @@
+// The label's source: the foreground window's title, read without ever waiting on a hung window,
+// a text sent by the host, and the window events that tell of a new title at once.
+#include "label_source.h"
+
+#include <string.h>
+
+#include "system.h"
+#include "text.h"
+
+// Room for a title as the system keeps it: read into directly on an NT-family system, narrowed
+// into the 8-bit title buffer elsewhere.
+static WCHAR wideTitle[TEXT_SIZE];
+
+// Whether the window last read, from the thread last reading, belongs to another thread of this
+// process. Asking whose a window is costs a round trip to the system, and the foreground window
+// seldom changes between two ticks; a window never changes its thread.
+static HWND checkedWindow = NULL;
+static DWORD checkedFromThread = 0;
+static bool ownedByOtherThread = false;
+
+// GetWindowText sends WM_GETTEXT to a window of this process and waits for its thread; when that
+// is another thread, which may have stopped pumping, the system's copy of the text is read
+// instead, which never waits.
+static bool onOtherThreadOfThisProcess(HWND window)
+{
+    DWORD currentThread = GetCurrentThreadId();
+    if (window != checkedWindow || currentThread != checkedFromThread) {
+        DWORD process = 0;
+        DWORD thread = GetWindowThreadProcessId(window, &process);
+        ownedByOtherThread = process == GetCurrentProcessId() && thread != currentThread;
+        checkedWindow = window;
+        checkedFromThread = currentThread;
+    }
+    return ownedByOtherThread;
+}
+
+typedef int(WINAPI* InternalGetWindowTextFn)(HWND, LPWSTR, int);
+
+// How long a title read may wait for another thread of this process where the system hands out no
+// copy of the title: long enough for a thread that pumps to answer, short enough that a busy one
+// delays a tick by a fraction of its period; the next tick asks again.
+const UINT TITLE_WAIT_MS = 50;
+
+// Where an asked window writes its title. A thread that answers only after the wait has ended still
+// writes, later, into the buffer it was given: so that is the plug-in's own, never a caller's stack.
+static WCHAR answeredTitle[TEXT_SIZE];
+
+// Without the system's copy (outside the NT family) the window is asked with WM_GETTEXT, but a
+// thread the system sees as hung is not sent it at all and any other is waited for at most
+// TITLE_WAIT_MS. Leaves the title, cut to the buffer, in answeredTitle; false when none came in time.
+static bool askForTitle(HWND window, bool wide)
+{
+    DWORD_PTR copied = 0;
+    LPARAM buffer = reinterpret_cast<LPARAM>(answeredTitle);
+    const UINT flags = SMTO_ABORTIFHUNG | SMTO_BLOCK;
+    // A window procedure that answers without writing leaves no earlier title behind.
+    answeredTitle[0] = L'\0';
+    // wParam counts characters: TEXT_SIZE bytes of 8-bit text fit in the wide buffer too.
+    LRESULT answered = wide ? SendMessageTimeoutW(window, WM_GETTEXT, TEXT_SIZE, buffer, flags, TITLE_WAIT_MS, &copied)
+                            : SendMessageTimeoutA(window, WM_GETTEXT, TEXT_SIZE, buffer, flags, TITLE_WAIT_MS, &copied);
+    // The window procedure's count is not trusted: the copies stop at the end, which this ensures.
+    if (wide) answeredTitle[TEXT_SIZE - 1] = L'\0';
+    else reinterpret_cast<char*>(answeredTitle)[TEXT_SIZE - 1] = '\0';
+    return answered != 0;
+}
+
+// Reads the title of a window of another thread of this process into wideTitle without waiting on it.
+static int readOtherThreadsTitle(HWND window)
+{
+    InternalGetWindowTextFn internalGetWindowText = systemFunctionAs<InternalGetWindowTextFn>(INTERNAL_GET_WINDOW_TEXT);
+    if (internalGetWindowText != NULL) return internalGetWindowText(window, wideTitle, TEXT_SIZE);
+    if (!askForTitle(window, true)) return 0;
+    return static_cast<int>(copyText(wideTitle, answeredTitle));
+}
+
+// Reads a window's title, at most TEXT_SIZE - 1 characters, as 8-bit text.
+static int readNarrowTitle(HWND window, char (&title)[TEXT_SIZE])
+{
+    if (!onOtherThreadOfThisProcess(window)) return GetWindowTextA(window, title, TEXT_SIZE);
+    if (systemFunction(INTERNAL_GET_WINDOW_TEXT) == NULL) {
+        title[0] = '\0';
+        if (!askForTitle(window, false)) return 0;
+        return static_cast<int>(copyText(title, reinterpret_cast<const char*>(answeredTitle)));
+    }
+
+    int length = readOtherThreadsTitle(window);
+    int bytes = 0;
+    // A double-byte code page may need more bytes than there are characters: cut until it fits.
+    while (length > 0 &&
+           (bytes = WideCharToMultiByte(CP_ACP, 0, wideTitle, length, title, TEXT_SIZE - 1, NULL, NULL)) == 0) {
+        length -= length / 8 + 1;
+    }
+    title[bytes] = '\0';
+    return bytes;
+}
+
+// Reads a window's title into wideTitle, at most TEXT_SIZE - 1 code units and never half of a
+// surrogate pair.
+static int readWideTitle(HWND window)
+{
+    int length = onOtherThreadOfThisProcess(window) ? readOtherThreadsTitle(window)
+                                                    : GetWindowTextW(window, wideTitle, TEXT_SIZE);
+    if (length <= 0) {
+        wideTitle[0] = L'\0';
+        return 0;
+    }
+    if (length >= TEXT_SIZE - 1) length = static_cast<int>(endOnWholeCharacter(wideTitle, TEXT_SIZE - 1));
+    return length;
+}
+
+const WCHAR* LabelSource::title() const
+{
+    return readWideTitle_;
+}
+
+const char* LabelSource::narrowTitle() const
+{
+    return readTitle_;
+}
+
+void LabelSource::setText(const char* text)
+{
+    // A sent text gives way to the title at the next poll, which runs the rules again.
+    readKnown_ = false;
+    window_ = NULL;
+    if (ntFamily_) {
+        memset(wideLabel_, 0, sizeof wideLabel_);
+        copyAnsiText(wideLabel_, text);
+    } else {
+        memset(label_, 0, sizeof label_);
+        copyWholeCharacters(label_, text);
+    }
+}
+
+bool LabelSource::readTitle(HWND window)
+{
+    // The title as read, not the label, is compared: a rule's text differs from its title on every
+    // tick.
+    if (ntFamily_) {
+        int length = readWideTitle(window);
+        if (readKnown_ && window == readWindow_ && sameText(wideTitle, readWideTitle_)) return false;
+        copyText(readWideTitle_, wideTitle);
+        titleLength_ = length;
+    } else {
+        char title[TEXT_SIZE];
+        title[0] = '\0';
+        int length = readNarrowTitle(window, title);
+        if (readKnown_ && window == readWindow_ && sameText(title, readTitle_)) return false;
+        copyText(readTitle_, title);
+        titleLength_ = length;
+    }
+    readWindow_ = window;
+    readKnown_ = true;
+    return true;
+}
+
+LabelChange LabelSource::offer(HWND window, const WCHAR* text)
+{
+    if (text[0] == L'\0') return LABEL_KEPT;
+    HWND previous = window_;
+    window_ = window;
+    if (!sameText(text, wideLabel_)) {
+        memset(wideLabel_, 0, sizeof wideLabel_);
+        copyText(wideLabel_, text);
+        return LABEL_NEW_TEXT;
+    }
+    return previous == window ? LABEL_KEPT : LABEL_NEW_WINDOW;
+}
+
+LabelChange LabelSource::offer(HWND window, const char* text)
+{
+    if (text[0] == '\0') return LABEL_KEPT;
+    HWND previous = window_;
+    window_ = window;
+    if (!sameText(text, label_)) {
+        memset(label_, 0, sizeof label_);
+        copyWholeCharacters(label_, text);
+        return LABEL_NEW_TEXT;
+    }
+    return previous == window ? LABEL_KEPT : LABEL_NEW_WINDOW;
+}
+
+bool LabelSource::countDown()
+{
+    if (countdown_ <= 0) return false;
+    --countdown_;
+    return true;
+}
+
+typedef HWINEVENTHOOK(WINAPI* SetWinEventHookFn)(DWORD, DWORD, HMODULE, WINEVENTPROC, DWORD, DWORD, DWORD);
+typedef BOOL(WINAPI* UnhookWinEventFn)(HWINEVENTHOOK);
+
+// Both functions or neither: a hook that could not be removed would call into an unloaded library.
+static bool hooksAvailable()
+{
+    return systemFunction(SET_WIN_EVENT_HOOK) != NULL && systemFunction(UNHOOK_WIN_EVENT) != NULL;
+}
+
+static HWINEVENTHOOK setHook(DWORD firstEvent, DWORD lastEvent, DWORD process, WINEVENTPROC proc)
+{
+    SetWinEventHookFn setWinEventHook = systemFunctionAs<SetWinEventHookFn>(SET_WIN_EVENT_HOOK);
+    return setWinEventHook(firstEvent, lastEvent, NULL, proc, process, 0, WINEVENT_OUTOFCONTEXT);
+}
+
+static void removeHook(HWINEVENTHOOK hook)
+{
+    if (hook != NULL) systemFunctionAs<UnhookWinEventFn>(UNHOOK_WIN_EVENT)(hook);
+}
+
+void LabelSource::setHooks(WINEVENTPROC proc)
+{
+    proc_ = proc;
+    foregroundHook_ = hooksAvailable() ? setHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, 0, proc) : NULL;
+    follow(GetForegroundWindow());
+}
+
+void LabelSource::removeHooks()
+{
+    removeHook(nameHook_);
+    removeHook(foregroundHook_);
+    nameHook_ = NULL;
+    nameHookProcess_ = 0;
+    foregroundHook_ = NULL;
+    followed_ = NULL;
+}
+
+// Title and place changes are heard from the foreground window's process only, so that the host is
+// not woken for every title in the system; the hook moves when the foreground moves to another
+// process. The two events are next to each other, so one hook hears both.
+void LabelSource::follow(HWND foreground)
+{
+    followed_ = foreground;
+    if (foregroundHook_ == NULL) return;
+
+    DWORD process = 0;
+    if (foreground != NULL) GetWindowThreadProcessId(foreground, &process);
+    if (nameHook_ != NULL && process == nameHookProcess_) return;
+    removeHook(nameHook_);
+    nameHook_ = NULL;
+    nameHookProcess_ = 0;
+    // Process 0 would mean every process.
+    if (process == 0) return;
+    nameHook_ = setHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_NAMECHANGE, process, proc_);
+    if (nameHook_ != NULL) nameHookProcess_ = process;
+}
+
+WindowEvent LabelSource::classify(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child) const
+{
+    // Carets and parts of windows move all the time: they cost no more than this.
+    if (object != OBJID_WINDOW || child != CHILDID_SELF || window == NULL) return EVENT_IGNORED;
+    if (event == EVENT_OBJECT_NAMECHANGE || event == EVENT_OBJECT_LOCATIONCHANGE) {
+        // Another window, or one of a process the hook has since moved away from.
+        if (hook != nameHook_ || window != followed_) return EVENT_IGNORED;
+        return event == EVENT_OBJECT_NAMECHANGE ? EVENT_TITLE : EVENT_PLACE;
+    }
+    if (event == EVENT_SYSTEM_FOREGROUND && hook == foregroundHook_) return EVENT_FOREGROUND;
+    return EVENT_IGNORED;
+}

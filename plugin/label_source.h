@@ -1,0 +1,77 @@
+// The label source part: the label's text, the window it was last taken from, the window and title
+// the plug-in last read, the countdown of a sent text, and the window event hooks that tell of new
+// foreground windows and titles between ticks. It answers what changed when a title is offered.
+#pragma once
+
+#include <windows.h>
+
+#include "sizes.h"
+
+enum LabelChange {
+    LABEL_KEPT,            // nothing that shows changed
+    LABEL_NEW_TEXT,        // the text changed
+    LABEL_NEW_WINDOW,      // the same text, from another window
+};
+
+enum WindowEvent {
+    EVENT_IGNORED,
+    EVENT_TITLE,           // the followed window's title changed
+    EVENT_PLACE,           // the followed window moved or was sized
+    EVENT_FOREGROUND,      // another window came to the foreground
+};
+
+class LabelSource {
+public:
+    // On the NT family titles are read, kept and drawn as Unicode, in the wide label.
+    void setNtFamily(bool ntFamily) { ntFamily_ = ntFamily; }
+    const WCHAR* wide() const { return wideLabel_; }
+    const char* narrow() const { return label_; }
+    // The window the label was last taken from; NULL for a sent text or the plug-in's own.
+    HWND window() const { return window_; }
+
+    // A text of the host's or the plug-in's own; the next title read runs the rules again.
+    void setText(const char* text);
+    // Reads the window's title; false when the window and its title are as at the last read, which
+    // changes nothing and runs no rules. The title read is title() or narrowTitle(), titleLength() long.
+    bool readTitle(HWND window);
+    const WCHAR* title() const;
+    const char* narrowTitle() const;
+    int titleLength() const { return titleLength_; }
+    // Forgets the last read, so that the next read runs the rules again (the rules changed).
+    void forgetRead() { readKnown_ = false; }
+    // The text the rules made of the window's title: the new label unless it is empty.
+    LabelChange offer(HWND window, const WCHAR* text);
+    LabelChange offer(HWND window, const char* text);
+
+    // A sent text stays for this many ticks before titles are followed again.
+    void startCountdown(int ticks) { countdown_ = ticks; }
+    bool countingDown() const { return countdown_ > 0; }
+    // One tick of the countdown; false when there was none to count.
+    bool countDown();
+
+    // The foreground hook for every process, then the followed window's title and place hook; proc
+    // hears them. A refused hook is no failure: the tick alone still follows the foreground.
+    void setHooks(WINEVENTPROC proc);
+    void removeHooks();
+    // The foreground window the label last followed, whose process's title changes are heard.
+    HWND followed() const { return followed_; }
+    void follow(HWND foreground);
+    WindowEvent classify(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child) const;
+
+private:
+    bool ntFamily_;
+    char label_[TEXT_SIZE];
+    WCHAR wideLabel_[TEXT_SIZE];
+    HWND window_;
+    bool readKnown_;                 // readWindow_ and its title hold the last read
+    HWND readWindow_;
+    WCHAR readWideTitle_[TEXT_SIZE];
+    char readTitle_[TEXT_SIZE];
+    int titleLength_;
+    int countdown_;
+    WINEVENTPROC proc_;
+    HWINEVENTHOOK foregroundHook_;   // foreground changes, every process
+    HWINEVENTHOOK nameHook_;         // title and place changes in the followed window's process
+    DWORD nameHookProcess_;
+    HWND followed_;
+};

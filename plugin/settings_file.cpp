@@ -1,0 +1,414 @@
+// The settings file: finds it beside the plug-in or the host, reads it through the host's readers
+// and updates its own lines in place; remembers what it last read or wrote, so that an edit made
+// outside the plug-in is told from its own writes.
+#include "settings_file.h"
+
+#include <string.h>
+
+#include "duskwell_api.h"
+#include "settings_update.h"
+#include "text.h"
+
+static const char* const FILE_NAMES[] = {"vistrel.rc", "vistrelrc"};
+
+// directory + name into path; false, with path emptied, when the result would not fit,
+// so that a cut path is never used.
+static bool joinPath(char (&path)[PATH_SIZE], const char* directory, const char* name)
+{
+    path[0] = '\0';
+    if (strlen(directory) + strlen(name) >= PATH_SIZE) return false;
+    copyText(path, directory);
+    appendText(path, name);
+    return true;
+}
+
+// Looks for the two file names in one directory; true with settingsPath set when one exists.
+static bool findIn(const char* directory, char (&settingsPath)[PATH_SIZE])
+{
+    for (const char* name : FILE_NAMES) {
+        char candidate[PATH_SIZE];
+        if (joinPath(candidate, directory, name) && FileExists(candidate)) {
+            copyText(settingsPath, candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SettingsFile::locate(HMODULE module)
+{
+    // The plug-in's own directory; a module path the buffer had to cut is no directory at all.
+    char pluginDir[PATH_SIZE];
+    DWORD length = GetModuleFileNameA(module, pluginDir, PATH_SIZE);
+    bool pluginDirUsable = length > 0 && length < PATH_SIZE;
+    if (!pluginDirUsable) pluginDir[0] = '\0';
+    int last = static_cast<int>(strlen(pluginDir)) - 1;
+    while (last >= 1 && pluginDir[last] != '\\') --last;
+    pluginDir[last >= 1 ? last + 1 : 1] = '\0';
+
+    if (pluginDirUsable && findIn(pluginDir, path_)) return true;
+    char created[PATH_SIZE];
+    bool createdUsable = pluginDirUsable && joinPath(created, pluginDir, FILE_NAMES[0]);
+
+    char hostDir[PATH_SIZE];
+    memset(hostDir, 0, sizeof hostDir);
+    GetDuskwellPath(hostDir, PATH_SIZE);
+    hostDir[PATH_SIZE - 1] = '\0';
+    if (findIn(hostDir, path_)) return true;
+
+    // A plug-in directory too long for a path keeps its settings beside the host instead.
+    if (!createdUsable) joinPath(created, hostDir, FILE_NAMES[0]);
+    copyText(path_, created);
+    return false;
+}
+
+// The host's readers, or the default where the file is not to be read.
+static int readInt(const char* file, const char* key, int fallback)
+{
+    return file != NULL ? ReadInt(file, key, fallback) : fallback;
+}
+
+static bool readBool(const char* file, const char* key, bool fallback)
+{
+    return file != NULL ? ReadBool(file, key, fallback) : fallback;
+}
+
+bool SettingsFile::tooLarge() const
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path_, &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return found.nFileSizeHigh != 0 || found.nFileSizeLow > SETTINGS_SIZE_LIMIT;
+}
+
+// Windows 95, 98 and Me refuse an open that shares delete. An editor may write the file meanwhile,
+// and rename or delete it where the system allows that to be shared.
+DWORD SettingsFile::readSharing() const
+{
+    return FILE_SHARE_READ | FILE_SHARE_WRITE | (ntFamily_ ? FILE_SHARE_DELETE : 0);
+}
+
+// The whole file in a block of the process heap, which the caller frees; exists is false, with no
+// block, for a file that is not there. False when it cannot be read or is too large to be ours.
+static bool readWholeFile(const char* path, DWORD sharing, char*& bytes, DWORD& length, bool& exists)
+{
+    bytes = NULL;
+    length = 0;
+    exists = false;
+    HANDLE file = CreateFileA(path, GENERIC_READ, sharing, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    exists = true;
+    DWORD high = 0;
+    DWORD size = GetFileSize(file, &high);
+    bool fits = size != INVALID_FILE_SIZE && high == 0 && size <= SETTINGS_SIZE_LIMIT;
+    // One byte more than the size, so that a file that grows while it is read is noticed.
+    DWORD capacity = size + 1;
+    bytes = fits ? static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, capacity)) : NULL;
+    bool whole = bytes != NULL;
+    DWORD got = 0;
+    while (whole && length < capacity) {
+        whole = ReadFile(file, bytes + length, capacity - length, &got, NULL) != FALSE;
+        if (!whole || got == 0) break;
+        length += got;
+    }
+    CloseHandle(file);
+    if (whole && length < capacity) return true;
+    if (bytes != NULL) HeapFree(GetProcessHeap(), 0, bytes);
+    bytes = NULL;
+    length = 0;
+    return false;
+}
+
+// Writes the whole text into an open file and closes it; true when all of it was written.
+static bool writeWhole(HANDLE file, const char* text, DWORD length)
+{
+    DWORD written = 0;
+    bool whole = WriteFile(file, text, length, &written, NULL) && written == length;
+    return CloseHandle(file) && whole;
+}
+
+const int SHORT_NAMES = 1000;   // "vs0.tmp" to "vs999.tmp": no longer than either settings file's name
+
+// Where "<path>.new" would not fit: a new file of the plug-in's own short name in the target's
+// folder, which fits wherever the target does. Made new, so that no file of the user's is taken.
+static HANDLE createShortTemporary(const char* path, char (&temporary)[PATH_SIZE])
+{
+    char folder[PATH_SIZE];
+    copyText(folder, path);
+    int last = static_cast<int>(strlen(folder)) - 1;
+    while (last >= 0 && folder[last] != '\\') --last;
+    folder[last + 1] = '\0';
+    int first = static_cast<int>(GetTickCount() % SHORT_NAMES);
+    for (int i = 0; i < SHORT_NAMES; ++i) {
+        char name[16] = "vs";
+        appendInt(name, (first + i) % SHORT_NAMES);
+        appendText(name, ".tmp");
+        if (!joinPath(temporary, folder, name)) return INVALID_HANDLE_VALUE;
+        HANDLE file =
+            CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// Writes the whole text to a new file beside the target and then puts it in the target's place,
+// so that a write that fails half-way never leaves a cut file where a whole one stood. True when
+// the file now holds the text.
+static bool replaceFile(const char* path, const char* text, DWORD length)
+{
+    // A read-only file stays as it is, as it would for a plain open for writing; a rename over it
+    // is refused on Windows but not everywhere.
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
+    char temporary[PATH_SIZE];
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (joinPath(temporary, path, ".new")) {
+        file = CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    } else {
+        file = createShortTemporary(path, temporary);
+    }
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool whole = writeWhole(file, text, length);
+    if (whole && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) return true;
+    // Windows 95, 98 and Me have no such rename: there the file is written in place, the one way
+    // those systems offer.
+    bool inPlace = whole && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED;
+    DeleteFileA(temporary);
+    if (!inPlace) return false;
+    file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    return file != INVALID_HANDLE_VALUE && writeWhole(file, text, length);
+}
+
+static const unsigned long long HASH_START = 14695981039346656037ull;   // 64-bit FNV-1a
+static const unsigned long long HASH_FACTOR = 1099511628211ull;
+
+static unsigned long long hashBytes(unsigned long long hash, const char* bytes, DWORD length)
+{
+    for (DWORD i = 0; i < length; ++i) {
+        hash ^= static_cast<unsigned char>(bytes[i]);
+        hash *= HASH_FACTOR;
+    }
+    return hash;
+}
+
+// The length and hash of a file's bytes; false when it cannot be read (missing, locked, a folder) or
+// is too large to be a settings file, which is never read at all.
+static bool digestFile(const char* path, DWORD sharing, DWORD& length, unsigned long long& hash)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, sharing, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD high = 0;
+    DWORD size = GetFileSize(file, &high);
+    bool whole = size != INVALID_FILE_SIZE && high == 0 && size <= SETTINGS_SIZE_LIMIT;
+    char chunk[512];
+    DWORD got = 0;
+    length = 0;
+    hash = HASH_START;
+    while (whole) {
+        whole = ReadFile(file, chunk, sizeof chunk, &got, NULL) != FALSE;
+        if (!whole || got == 0) break;
+        hash = hashBytes(hash, chunk, got);
+        length += got;
+        // A file that grows past the limit while it is read is given up too.
+        whole = length <= SETTINGS_SIZE_LIMIT;
+    }
+    CloseHandle(file);
+    return whole;
+}
+
+SettingsRead SettingsFile::read(SettingsValues& values, char*& bytes, DWORD& length)
+{
+    bytes = NULL;
+    length = 0;
+    // A file too large to be ours reads as one without keys: every key its default, no rules.
+    const char* file = NULL;
+    if (!tooLarge()) {
+        bool exists = false;
+        if (!readWholeFile(path_, readSharing(), bytes, length, exists)) return SETTINGS_UNREADABLE;
+        if (!exists) return SETTINGS_MISSING;
+        rememberWritten(bytes, length);
+        file = path_;
+    } else if (!FileExists(path_)) {
+        return SETTINGS_MISSING;
+    } else {
+        known_ = false;
+    }
+    values.x = readInt(file, "vistrel.position.x:", 2);
+    values.y = readInt(file, "vistrel.position.y:", 2);
+    values.transparency = readBool(file, "vistrel.transparency:", false);
+    values.alpha = readInt(file, "vistrel.transparency.alpha:", 200);
+    values.width = readInt(file, "vistrel.width:", 10);
+    values.height = readInt(file, "vistrel.height:", 70);
+    values.alwaysOnTop = readBool(file, "vistrel.alwaysOnTop:", true);
+    values.autoResize = readBool(file, "vistrel.autoResize:", true);
+    values.snapWindow = readBool(file, "vistrel.snapWindow:", true);
+    values.pluginToggle = readBool(file, "vistrel.pluginToggle:", true);
+    values.inSlit = readBool(file, "vistrel.inSlit:", false);
+    values.timerInterval = readInt(file, "vistrel.timerInterval:", 5);
+    values.maxWidth = readInt(file, "vistrel.maxWidth:", 0);
+    values.showIcon = readBool(file, "vistrel.showIcon:", false);
+    values.fitText = readBool(file, "vistrel.fitText:", false);
+    return SETTINGS_READ;
+}
+
+void SettingsFile::freeBytes(char* bytes)
+{
+    if (bytes != NULL) HeapFree(GetProcessHeap(), 0, bytes);
+}
+
+SettingsWrite SettingsFile::update(const SettingsValues& values, bool overwriteEdit)
+{
+    if (path_[0] == '\0') return SETTINGS_NOT_WRITTEN;
+    // The bytes compared with what was last written or read are the bytes updated, so that an edit
+    // saved in between is never overwritten unawares.
+    char* bytes = NULL;
+    DWORD length = 0;
+    bool exists = false;
+    if (!readWholeFile(path_, readSharing(), bytes, length, exists)) return SETTINGS_NOT_WRITTEN;
+    if (exists && !overwriteEdit && !isKnown(length, hashBytes(HASH_START, bytes, length))) {
+        freeBytes(bytes);
+        return SETTINGS_EDIT_UNREAD;
+    }
+
+    KeyUpdate updates[] = {
+        {"vistrel.position.x:", values.x, false, "\n", false},
+        {"vistrel.position.y:", values.y, false, "\n", false},
+        {"vistrel.alwaysOnTop:", values.alwaysOnTop, true, "\n", false},
+        {"vistrel.snapWindow:", values.snapWindow, true, "\n", false},
+        {"vistrel.pluginToggle:", values.pluginToggle, true, "\n", false},
+        {"vistrel.transparency:", values.transparency, true, "\r\n", false},
+        {"vistrel.transparency.alpha:", values.alpha, false, "\r\n", false},
+        {"vistrel.inSlit:", values.inSlit, true, "\r\n", false},
+        {"vistrel.autoResize:", values.autoResize, true, "\r\n", false},
+        {"vistrel.timerInterval:", values.timerInterval, false, "\n", false},
+        {"vistrel.width:", values.width, false, "\r\n", false},
+        {"vistrel.height:", values.height, false, "\r\n", false},
+    };
+    DWORD size = length + UPDATE_ROOM;
+    char* updated = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size));
+    size_t updatedLength = 0;
+    SettingsWrite result = SETTINGS_NOT_WRITTEN;
+    if (updated != NULL &&
+        updateLines(bytes, length, updates, sizeof updates / sizeof updates[0], updated, size, updatedLength)) {
+        DWORD newLength = static_cast<DWORD>(updatedLength);
+        if (exists && newLength == length && memcmp(updated, bytes, length) == 0) {
+            result = SETTINGS_WRITTEN;
+        } else if (replaceFile(path_, updated, newLength)) {
+            rememberWritten(updated, newLength);
+            result = SETTINGS_WRITTEN;
+        }
+    }
+    freeBytes(updated);
+    freeBytes(bytes);
+    return result;
+}
+
+void SettingsFile::writeBool(const char* key, bool value)
+{
+    if (!tooLarge()) WriteBool(path_, key, value);
+    remember();
+}
+
+void SettingsFile::remember()
+{
+    known_ = digestFile(path_, readSharing(), knownLength_, knownHash_);
+}
+
+void SettingsFile::rememberWritten(const char* text, DWORD length)
+{
+    knownLength_ = length;
+    knownHash_ = hashBytes(HASH_START, text, length);
+    known_ = true;
+}
+
+bool SettingsFile::isKnown(DWORD length, unsigned long long hash) const
+{
+    return known_ && length == knownLength_ && hash == knownHash_;
+}
+
+// A time stamp alone cannot tell: FAT keeps times to 2 s, and an edit may keep the size. A file
+// that cannot be read holds nothing to take.
+bool SettingsFile::edited() const
+{
+    DWORD length = 0;
+    unsigned long long hash = 0;
+    return digestFile(path_, readSharing(), length, hash) && !isKnown(length, hash);
+}
+
+void SettingsFile::watch()
+{
+    stopWatching();
+    char folder[PATH_SIZE];
+    copyText(folder, path_);
+    int last = static_cast<int>(strlen(folder)) - 1;
+    while (last > 0 && folder[last] != '\\') --last;
+    if (last <= 0) return;
+    // "C:\" keeps its separator; any other folder is named without it.
+    folder[folder[last - 1] == ':' ? last + 1 : last] = '\0';
+    HANDLE watch = FindFirstChangeNotificationA(
+        folder, FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    watch_ = watch != INVALID_HANDLE_VALUE ? watch : NULL;
+}
+
+void SettingsFile::stopWatching()
+{
+    if (watch_ != NULL) FindCloseChangeNotification(watch_);
+    watch_ = NULL;
+    changing_ = false;
+    changeSeen_ = false;
+}
+
+// Until the folder reports a change this is one wait of no time. Editors save in place, in parts,
+// through a temporary renamed over the file, or by deleting and creating it: so a changed file is
+// taken only once it has kept its size and time from one look to the next, and a missing one is
+// waited for.
+bool SettingsFile::editHeldStill()
+{
+    if (watch_ == NULL) return false;
+    if (WaitForSingleObject(watch_, 0) == WAIT_OBJECT_0) {
+        FindNextChangeNotification(watch_);
+        changing_ = true;
+    }
+    if (!changing_) return false;
+
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path_, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        changeSeen_ = false;
+        return false;
+    }
+    FindClose(search);
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        changeSeen_ = false;
+        return false;
+    }
+    // A file too large to be ours is no edit: left alone until the folder changes again.
+    if (found.nFileSizeHigh != 0 || found.nFileSizeLow > SETTINGS_SIZE_LIMIT) {
+        changing_ = false;
+        changeSeen_ = false;
+        return false;
+    }
+    bool still = changeSeen_ && found.nFileSizeLow == changedSizeLow_ && found.nFileSizeHigh == changedSizeHigh_ &&
+                 CompareFileTime(&found.ftLastWriteTime, &changedTime_) == 0;
+    if (!still) {
+        changeSeen_ = true;
+        changedSizeLow_ = found.nFileSizeLow;
+        changedSizeHigh_ = found.nFileSizeHigh;
+        changedTime_ = found.ftLastWriteTime;
+        return false;
+    }
+    // A file locked against reading is looked at again next time.
+    DWORD length = 0;
+    unsigned long long hash = 0;
+    if (!digestFile(path_, readSharing(), length, hash)) return false;
+    changing_ = false;
+    changeSeen_ = false;
+    // The plug-in's own writes are reported too; only bytes it did not write or read are taken.
+    return !isKnown(length, hash);
+}
