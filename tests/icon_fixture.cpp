@@ -11,11 +11,10 @@ BOOL WINAPI recordDrawIconEx(HDC dc, int x, int y, HICON icon, int width, int he
     return DrawIconEx(dc, x, y, icon, width, height, step, brush, flags);
 }
 
-// The text's width in the label's font, as the test style draws it.
-int measured(const std::wstring& text, int fontHeight)
+int measured(const std::wstring& text, int fontHeight, const char* face)
 {
     HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = CreateFontA(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+    HFONT font = CreateFontA(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, face);
     HGDIOBJ previous = SelectObject(dc, font);
     SIZE size = {};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);

@@ -72,22 +72,25 @@ private:
     HWND window_;
 };
 
-// The text's width in the label's font, as the test style draws it.
-int measured(const std::wstring& text, int fontHeight = 12);
+// The text's width in the label's font, as the test style draws it, or in another face.
+int measured(const std::wstring& text, int fontHeight = 12, const char* face = "Tahoma");
 
 // A window of this process on a thread of its own that answers nothing until it is let go, and then
-// pumps messages until it is told to end: a hung program that comes back.
+// pumps messages until it is told to end: a hung program that comes back. It may hang again, and
+// its window procedure may be a test's own. No hang outlasts HANG_LIMIT_MS.
 class HangingWindow {
 public:
-    HangingWindow(const wchar_t* title, HICON classSmall, HICON ownSmall)
-        : release_(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    static const DWORD HANG_LIMIT_MS = 30000;
+
+    HangingWindow(const wchar_t* title, HICON classSmall, HICON ownSmall, WNDPROC procedure = DefWindowProcW)
+        : release_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), hung_(CreateEventA(nullptr, FALSE, FALSE, nullptr))
     {
         HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        thread_ = std::thread([this, title, classSmall, ownSmall, ready] {
+        thread_ = std::thread([this, title, classSmall, ownSmall, procedure, ready] {
             threadId_ = GetCurrentThreadId();
             WNDCLASSEXW wc = {};
             wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = DefWindowProcW;
+            wc.lpfnWndProc = procedure;
             wc.hInstance = GetModuleHandleW(nullptr);
             wc.lpszClassName = L"VistrelHangingProgram";
             wc.hIconSm = classSmall;
@@ -96,13 +99,22 @@ public:
                                       wc.hInstance, nullptr);
             SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ownSmall));
             SetEvent(ready);
-            WaitForSingleObject(release_, INFINITE);
+            WaitForSingleObject(release_, HANG_LIMIT_MS);
             MSG msg;
-            while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+                // Retitled first, so that the new title is there to read while nothing answers.
+                if (msg.hwnd == nullptr && msg.message == HANG) {
+                    if (retitle_ != nullptr) SetWindowTextW(window_, retitle_);
+                    SetEvent(hung_);
+                    WaitForSingleObject(release_, HANG_LIMIT_MS);
+                    continue;
+                }
+                DispatchMessageW(&msg);
+            }
             DestroyWindow(window_);
             UnregisterClassW(wc.lpszClassName, wc.hInstance);
         });
-        WaitForSingleObject(ready, INFINITE);
+        WaitForSingleObject(ready, HANG_LIMIT_MS);
         CloseHandle(ready);
     }
     ~HangingWindow()
@@ -110,17 +122,37 @@ public:
         wake();
         PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
         thread_.join();
+        CloseHandle(hung_);
         CloseHandle(release_);
     }
     HangingWindow(const HangingWindow&) = delete;
     HangingWindow& operator=(const HangingWindow&) = delete;
     HWND handle() const { return window_; }
     void wake() { SetEvent(release_); }
+    // The thread takes the title (null: keeps its own) and then answers nothing until wake(); true
+    // once it is hung.
+    bool hang(const wchar_t* title)
+    {
+        ResetEvent(release_);
+        retitle_ = title;
+        PostThreadMessageW(threadId_, HANG, 0, 0);
+        return WaitForSingleObject(hung_, 10000) == WAIT_OBJECT_0;
+    }
+    // True once the thread answers again (within a bounded wait), having answered every message sent
+    // to it before.
+    bool answers()
+    {
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+    }
 
 private:
+    static const UINT HANG = WM_APP + 40;
     HANDLE release_;
+    HANDLE hung_;
     std::thread thread_;
     std::atomic<DWORD> threadId_{0};
+    std::atomic<const wchar_t*> retitle_{nullptr};
     HWND window_ = nullptr;
 };
 
