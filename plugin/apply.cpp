@@ -29,23 +29,14 @@ bool PluginInstance::readSettings()
     }
     // A file held open by an editor, a backup or a scanner changes nothing until it can be read.
     if (read == SETTINGS_UNREADABLE) return false;
-    // At start-up the window does not exist yet: judge by the size it is made with.
-    int width = layout.leastWidth(), height = layout.naturalHeight(values.showIcon);
-    frame.size(width, height);
-    WindowFrame::keepOnAMonitor(values.x, values.y, width, height);
+    // At start-up the window does not exist yet: the constructor judges by the size it is made with.
+    int width = 0, height = 0;
+    if (frame.size(width, height)) WindowFrame::keepOnAMonitor(values.x, values.y, width, height);
     if (bytes != NULL) rules.read(bytes, length, settingsFile.path());
     else rules.clear();
     SettingsFile::freeBytes(bytes);
     label.forgetRead();
     return true;
-}
-
-void PluginInstance::recordSize()
-{
-    int width = 0, height = 0;
-    if (!frame.size(width, height)) return;
-    values.width = width;
-    values.height = height;
 }
 
 void PluginInstance::writeSettings(bool takeEdits, const POINT* keepPosition)
@@ -54,7 +45,6 @@ void PluginInstance::writeSettings(bool takeEdits, const POINT* keepPosition)
     // the start of teardown it stays in the file as it is: the dying window takes nothing.
     bool overwrite = (!takeEdits || applyingSettings) && !tearingDown;
     for (int takes = 0;; ++takes) {
-        recordSize();
         if (settingsFile.update(values, overwrite) != SETTINGS_EDIT_UNREAD || tearingDown || takes == EDIT_TAKES) return;
         takeSettings(keepPosition);
     }
@@ -144,7 +134,15 @@ bool PluginInstance::resizeToWidth()
     int width = 0, height = 0;
     if (values.autoResize) width = wantedWidth();
     else if (!frame.size(width, height)) return false;
-    return frame.resize(width, layout.naturalHeight(values.showIcon));
+    return giveSize(width, layout.naturalHeight(values.showIcon));
+}
+
+// The size saved is the one the plug-in gives the window.
+bool PluginInstance::giveSize(int width, int height)
+{
+    values.width = width;
+    values.height = height;
+    return frame.resize(width, height);
 }
 
 void PluginInstance::readStyle()
@@ -167,7 +165,8 @@ void PluginInstance::followWindowDpi()
     int windowDpi = LayoutPart::windowDpi(hwnd);
     if (windowDpi == layout.dpi()) return;
     layout.scaleTo(windowDpi);
-    resizeToWidth();
+    // Just made, the window takes the least width and natural height of its own scale.
+    giveSize(values.autoResize ? wantedWidth() : layout.leastWidth(), layout.naturalHeight(values.showIcon));
 }
 
 LRESULT PluginInstance::onDpiChanged(WPARAM newDpis, const RECT* suggested)
@@ -177,8 +176,9 @@ LRESULT PluginInstance::onDpiChanged(WPARAM newDpis, const RECT* suggested)
     if (newDpi <= 0 || suggested == NULL) return 0;
     layout.scaleTo(newDpi);
     // The system's suggestion scales the old size; the label decides the width where auto-resize is on.
-    int width = values.autoResize ? wantedWidth() : suggested->right - suggested->left;
-    frame.place(suggested->left, suggested->top, width, layout.naturalHeight(values.showIcon));
+    values.width = values.autoResize ? wantedWidth() : suggested->right - suggested->left;
+    values.height = layout.naturalHeight(values.showIcon);
+    frame.place(suggested->left, suggested->top, values.width, values.height);
     repaint();
     return 0;
 }

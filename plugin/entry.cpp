@@ -60,10 +60,12 @@ PluginInstance::PluginInstance(HINSTANCE module)
     values.height = 16;
     values.timerInterval = 5;
 
-    // The style first: a saved position is judged by the size the window is made with.
-    readStyle();
     locateSettings();
-    readSettings();
+    // A file that cannot be read at start leaves nothing to keep: every key its default.
+    if (!readSettings()) SettingsFile::readDefaults(values);
+    readStyle();
+    // A saved position is judged by the size the window is made with.
+    WindowFrame::keepOnAMonitor(values.x, values.y, layout.leastWidth(), layout.naturalHeight(values.showIcon));
 }
 
 void PluginInstance::release()
@@ -91,9 +93,10 @@ bool PluginInstance::startUp()
     }
 
     // Made at its natural height: the first paint shows the whole text, whatever auto-resize says.
+    values.width = layout.leastWidth();
+    values.height = layout.naturalHeight(values.showIcon);
     hwnd = CreateWindowExA(WS_EX_TOOLWINDOW, CLASS_NAME, NULL, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, values.x,
-                           values.y, layout.leastWidth(), layout.naturalHeight(values.showIcon), NULL, NULL, hInstance,
-                           NULL);
+                           values.y, values.width, values.height, NULL, NULL, hInstance, NULL);
     if (hwnd == NULL) {
         showStartError(NULL, "Error creating window", VISTREL_TITLE);
         UnregisterClassA(CLASS_NAME, hInstance);

@@ -94,8 +94,7 @@ private:
     // keeps its new position.
     bool takeSettings(const POINT* keepPosition);
     bool takeUnreadEdit();
-    // The window's size as it is, for the file.
-    void recordSize();
+    bool giveSize(int width, int height);
     void reloadSettings();
     void lookAtSettingsFile();
     void followWindowDpi();

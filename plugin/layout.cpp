@@ -108,8 +108,8 @@ void LayoutPart::readStyle(HWND window)
     copyText(styleFile_, stylePath(NULL));
 
     colorFrom_ = ReadColor(styleFile_, "toolbar.color:", "#000000");
-    colorTo_ = ReadColor(styleFile_, "toolbar.colorTo_:", "#FFFFFF");
-    borderColor_ = ReadColor(styleFile_, "borderColor_:", "#000000");
+    colorTo_ = ReadColor(styleFile_, "toolbar.colorTo:", "#FFFFFF");
+    borderColor_ = ReadColor(styleFile_, "borderColor:", "#000000");
 
     char itemText[TEXT_SIZE];
     copyText(itemText, ReadString(styleFile_, "toolbar:", "Flat Gradient Vertical"));
@@ -117,16 +117,16 @@ void LayoutPart::readStyle(HWND window)
     styleItem_ = static_cast<unsigned char*>(malloc(STYLE_RECORD_SIZE));
     if (styleItem_ != NULL) ParseItem(itemText, styleItem_);
 
-    bevelWidth_ = ReadInt(styleFile_, "bevelWidth_:", 1);
-    borderWidth_ = ReadInt(styleFile_, "borderWidth_:", 1);
+    bevelWidth_ = ReadInt(styleFile_, "bevelWidth:", 1);
+    borderWidth_ = ReadInt(styleFile_, "borderWidth:", 1);
 
     copyText(fontName_, ReadString(styleFile_, "toolbar.font:", ""));
     if (sameTextIgnoringCase(fontName_, "")) copyText(fontName_, ReadString(styleFile_, "*font:", "Tahoma"));
 
     char labelColorKey[TEXT_SIZE];
-    copyText(labelColorKey, ReadString(styleFile_, "toolbar.label.textColor_:", "doesntexist"));
+    copyText(labelColorKey, ReadString(styleFile_, "toolbar.label.textColor:", "doesntexist"));
     if (sameText(labelColorKey, "doesntexist")) {
-        textColor_ = ReadColor(styleFile_, "toolbar.textColor_:", "#FFFFFF");
+        textColor_ = ReadColor(styleFile_, "toolbar.textColor:", "#FFFFFF");
     } else {
         textColor_ = ReadColor(styleFile_, "toolbar.button.picColor:", "#FFFFFF");
     }

@@ -222,23 +222,9 @@ static bool digestFile(const char* path, DWORD sharing, DWORD& length, unsigned 
     return whole;
 }
 
-SettingsRead SettingsFile::read(SettingsValues& values, char*& bytes, DWORD& length)
+// The keys through the host's readers, or every key's default where file is NULL.
+static void readValues(const char* file, SettingsValues& values)
 {
-    bytes = NULL;
-    length = 0;
-    // A file too large to be ours reads as one without keys: every key its default, no rules.
-    const char* file = NULL;
-    if (!tooLarge()) {
-        bool exists = false;
-        if (!readWholeFile(path_, readSharing(), bytes, length, exists)) return SETTINGS_UNREADABLE;
-        if (!exists) return SETTINGS_MISSING;
-        rememberWritten(bytes, length);
-        file = path_;
-    } else if (!FileExists(path_)) {
-        return SETTINGS_MISSING;
-    } else {
-        known_ = false;
-    }
     values.x = readInt(file, "vistrel.position.x:", 2);
     values.y = readInt(file, "vistrel.position.y:", 2);
     values.transparency = readBool(file, "vistrel.transparency:", false);
@@ -254,6 +240,30 @@ SettingsRead SettingsFile::read(SettingsValues& values, char*& bytes, DWORD& len
     values.maxWidth = readInt(file, "vistrel.maxWidth:", 0);
     values.showIcon = readBool(file, "vistrel.showIcon:", false);
     values.fitText = readBool(file, "vistrel.fitText:", false);
+}
+
+void SettingsFile::readDefaults(SettingsValues& values)
+{
+    readValues(NULL, values);
+}
+
+SettingsRead SettingsFile::read(SettingsValues& values, char*& bytes, DWORD& length)
+{
+    bytes = NULL;
+    length = 0;
+    // A file too large to be ours reads as one without keys: every key its default, no rules.
+    const char* file = NULL;
+    if (!FileExists(path_)) return SETTINGS_MISSING;
+    if (!tooLarge()) {
+        bool exists = false;
+        if (!readWholeFile(path_, readSharing(), bytes, length, exists)) return SETTINGS_UNREADABLE;
+        if (!exists) return SETTINGS_MISSING;
+        rememberWritten(bytes, length);
+        file = path_;
+    } else {
+        known_ = false;
+    }
+    readValues(file, values);
     return SETTINGS_READ;
 }
 

@@ -40,6 +40,8 @@ public:
     // meanwhile is taken again later rather than lost.
     SettingsRead read(SettingsValues& values, char*& bytes, DWORD& length);
     static void freeBytes(char* bytes);
+    // Every key's default, as for a file that cannot be read at start.
+    static void readDefaults(SettingsValues& values);
 
     // Updates the plug-in's lines of the file to the values, keeping every other byte; writes
     // nothing when no byte would change. Unless overwriteEdit, an edit not yet read is left alone.

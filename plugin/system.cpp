@@ -57,10 +57,9 @@ HMODULE loadSystemLibrary(const char* name)
 
 bool windowsAtLeast(DWORD major, DWORD minor)
 {
-    static OSVERSIONINFOA version;
-    if (version.dwOSVersionInfoSize == 0) {
-        version.dwOSVersionInfoSize = sizeof version;
-        if (!GetVersionExA(&version)) version.dwMajorVersion = version.dwMinorVersion = 0;
-    }
+    OSVERSIONINFOA version;
+    memset(&version, 0, sizeof version);
+    version.dwOSVersionInfoSize = sizeof version;
+    if (!GetVersionExA(&version)) return false;
     return version.dwMajorVersion > major || (version.dwMajorVersion == major && version.dwMinorVersion >= minor);
 }

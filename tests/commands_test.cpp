@@ -288,7 +288,10 @@ TEST_F(Commands, EachBroadcastHasExactlyTheEffectOfItsCommandWord)
             flipSaved(expected.switches, expected.writeBools, "vistrel.transparency:");
             break;
         case AUTO_RESIZE: flipSaved(expected.switches, expected.writeBools, "vistrel.autoResize:"); break;
-        case SHOW_ICON: flipSaved(expected.switches, expected.writeBools, "vistrel.showIcon:"); break;
+        case SHOW_ICON:
+            flipSaved(expected.switches, expected.writeBools, "vistrel.showIcon:");
+            expected.height = 20;  // the natural height with icons: the small icon's, with the insets
+            break;
         case FIT_TEXT: flipSaved(expected.switches, expected.writeBools, "vistrel.fitText:"); break;
         case ABOUT: expected.boxes += 1; break;
         case SAVE: expected.label = "RC Saved!"; break;
@@ -573,7 +576,7 @@ TEST_F(Commands, ReadSettingsBringsTheWindowInLineWithTheFile)
     }
 }
 
-TEST_F(Commands, ReadSettingsKeepsTheSizeForTheNextResize)
+TEST_F(Commands, ReadSettingsKeepsTheNaturalHeightWhateverTheFileSays)
 {
     for (bool autoResize : {true, false}) {
         SCOPED_TRACE(autoResize ? "auto-resize on" : "auto-resize off");
@@ -587,17 +590,11 @@ TEST_F(Commands, ReadSettingsKeepsTheSizeForTheNextResize)
         ASSERT_TRUE(writeFile(settingsPath(), autoResizeLine + "vistrel.height: 20\n" + BASE_SETTINGS));
         host::broadcast("@VistrelInternal ReadSettings");
         RECT after = windowRect();
-        if (autoResize) {
-            // The notice's resize applies the height just read.
-            EXPECT_EQ(after.right - after.left, 100);
-            EXPECT_EQ(after.bottom - after.top, 20);
-            EXPECT_EQ(paintPending(), 1);
-            EXPECT_EQ(drawTextCalls.back().text, "RC Reloaded!");
-        } else {
-            EXPECT_TRUE(EqualRect(&after, &before));
-            EXPECT_EQ(paintPending(), 0);
-            EXPECT_EQ(shownLabel(), "RC Reloaded!");
-        }
+        // The height the file says is the size it last saved, not a size to take.
+        EXPECT_EQ(after.bottom - after.top, 16);
+        EXPECT_EQ(after.right - after.left, autoResize ? 100 : before.right - before.left);
+        EXPECT_EQ(paintPending(), 1);
+        EXPECT_EQ(drawTextCalls.back().text, "RC Reloaded!");
         end();
     }
 }

@@ -144,7 +144,7 @@ TEST_F(Monitors, ASavedPositionOnAnyMonitorIsKeptAndOneOnNoneReturnsToThePrimary
         {"one left, one right and one above", {{-1280, 0, 0, 1024}, {1024, 100, 2304, 900}, {0, -600, 800, 0}}},
     };
     // The table lists, for each layout, positions on its monitors, on their edges and on none;
-    // the window is created 100 x 8.
+    // the window is created 100 x 16, the least width at the natural height.
     const std::vector<Case> cases[] = {
         {
             {1023, 767, 1023, 767},
@@ -153,7 +153,7 @@ TEST_F(Monitors, ASavedPositionOnAnyMonitorIsKeptAndOneOnNoneReturnsToThePrimary
             {300, 900, 300, 0},
             {-99, -7, -99, -7},
             {-100, 300, 0, 300},
-            {300, -8, 300, 0},
+            {300, -16, 300, 0},
             {-1500, 300, 0, 300},
             {-5000, 768, 0, 0},
         },
@@ -162,7 +162,7 @@ TEST_F(Monitors, ASavedPositionOnAnyMonitorIsKeptAndOneOnNoneReturnsToThePrimary
             {2047, 767, 2047, 767},
             {2048, 300, 0, 300},
             {1500, 800, 0, 0},
-            {1500, -8, 0, 0},
+            {1500, -16, 0, 0},
             {-1500, 300, 0, 300},
         },
         {
@@ -171,14 +171,14 @@ TEST_F(Monitors, ASavedPositionOnAnyMonitorIsKeptAndOneOnNoneReturnsToThePrimary
             {-1380, 500, 0, 500},
             {-1500, 300, 0, 300},
             {-900, 1024, 0, 0},
-            {-900, -208, 0, 0},
+            {-900, -216, 0, 0},
             {1500, 300, 0, 300},
         },
         {
             {1400, -500, 1400, -500},
             {-500, -1000, -500, -1000},
             {1472, -500, 0, 0},
-            {300, -1088, 300, 0},
+            {300, -1096, 300, 0},
             {1400, 300, 0, 300},
         },
         {
@@ -223,7 +223,7 @@ TEST_F(Monitors, ReadSettingsJudgesByTheWindowsCurrentSize)
         EXPECT_EQ(read.x, sized.c.expectX);
         EXPECT_EQ(read.y, sized.c.expectY);
     }
-    // At start-up the window is still 100 x 8, whatever its size was when it was last seen.
+    // At start-up the window is still 100 x 16, whatever its size was when it was last seen.
     POINT started = startAt(-250, -30);
     EXPECT_EQ(started.x, 0);
     EXPECT_EQ(started.y, 0);
@@ -247,7 +247,7 @@ TEST_F(Monitors, WithoutTheMonitorFunctionsOnlyThePrimaryScreenCounts)
         {1500, 300, 0, 300},
         {300, 768, 300, 0},
         {-99, -7, -99, -7},
-        {-100, -8, 0, 0},
+        {-100, -16, 0, 0},
         {-1500, 300, 0, 300},
     };
     for (const Case& c : cases) expectPlaced(c);

@@ -169,7 +169,7 @@ TEST_F(Placement, EveryPositionChangeSavesTheCurrentPositionKeepingOtherLines)
 TEST_F(Placement, SnapsWithinTenPixelsOfEachScreenEdgeOnlyWhenOnAndVisible)
 {
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    const int width = 100, height = 8;  // the creation size; auto-resize is off
+    const int width = 100, height = 16;  // the least width at the natural height; auto-resize is off
     struct Case {
         const char* name;
         int x, y;

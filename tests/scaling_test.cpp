@@ -80,10 +80,25 @@ HRESULT WINAPI answerMonitorAt144(HMONITOR monitor, int type, UINT* dpiX, UINT* 
 int shcoreHeld = 0;
 std::vector<HMODULE> shcoreLoads;
 
+// Every library the plug-in names, as it names them.
+std::vector<std::string> libraryNames;
+
+// Whether a name is a full path in the system folder, of the library where one is given.
+bool inSystemFolder(const std::string& name, const char* library = nullptr)
+{
+    char folder[MAX_PATH];
+    UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+    std::string prefix = std::string(folder, length) + "\\";
+    if (library != nullptr) return _stricmp(name.c_str(), (prefix + library).c_str()) == 0;
+    return name.size() > prefix.size() && _strnicmp(name.c_str(), prefix.c_str(), prefix.size()) == 0 &&
+           name.find('\\', prefix.size()) == std::string::npos;
+}
+
 HMODULE WINAPI countLoadLibrary(LPCSTR name)
 {
     HMODULE loaded = LoadLibraryA(name);
-    if (loaded != nullptr && _stricmp(name, "shcore.dll") == 0) {
+    libraryNames.push_back(name);
+    if (loaded != nullptr && inSystemFolder(name, "shcore.dll")) {
         ++shcoreHeld;
         shcoreLoads.push_back(loaded);
     }
@@ -470,8 +485,8 @@ TEST_F(DpiChange, TheWindowTakesTheNewScaleAndTheSuggestedPosition)
         {"and back to 96", true, 30, 96, {260, 170, 420, 186}, {260, 170, 410, 186}},
         {"nine cells to 192 DPI", true, 9, 192, {300, 180, 500, 196}, {300, 180, 500, 208}},
         {"nine cells to 120 DPI", true, 9, 120, {310, 190, 435, 209}, {310, 190, 435, 209}},
-        {"without auto-resize the suggestion is the window's", false, 30, 144, {220, 160, 370, 172},
-         {220, 160, 370, 172}},
+        {"without auto-resize the suggestion's place and width, at the natural height", false, 30, 144,
+         {220, 160, 370, 172}, {220, 160, 370, 182}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,22 +536,28 @@ TEST_F(DpiChange, WithoutTheWindowsDpiItsMonitorsCountsAndAStyleChangeKeepsIt)
 {
     struct Case {
         const char* name;
+        DWORD minor;        // of the version 6 the system reports
         void* monitorDpi;   // the answer to the look-up of GetDpiForMonitor
         int expectedDpi;
     };
+    // Windows 8.1 and later report 6.2 to a program without a manifest, as Windows 8 does.
     const Case cases[] = {
-        {"Windows 8.1 to 10 version 1511: the monitor's", reinterpret_cast<void*>(answerMonitorAt144), 144},
-        {"older systems: the screen's", nullptr, screenDpi()},
+        {"Windows 8.1 to 10 version 1511: the monitor's", 2, reinterpret_cast<void*>(answerMonitorAt144), 144},
+        {"Windows 8: the screen's", 2, nullptr, screenDpi()},
+        {"Windows 7: the screen's, and no library is asked for", 1, reinterpret_cast<void*>(answerMonitorAt144),
+         screenDpi()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LookupPatch lookups(module, {{"GetDpiForWindow", nullptr}, {"GetDpiForMonitor", c.monitorDpi}});
         ImportPatch loads(module, "KERNEL32.dll", "LoadLibraryA", reinterpret_cast<void*>(countLoadLibrary));
         ImportPatch frees(module, "KERNEL32.dll", "FreeLibrary", reinterpret_cast<void*>(countFreeLibrary));
-        ASSERT_TRUE(lookups.active() && loads.active() && frees.active());
+        ReportedSystem system(module, VER_PLATFORM_WIN32_NT, 6, c.minor);
+        ASSERT_TRUE(lookups.active() && loads.active() && frees.active() && system.active());
         askedMonitor = nullptr;
         askedDpiType = -1;
         shcoreLoads.clear();
+        libraryNames.clear();
         const Scale& scale = scaleAt(c.expectedDpi);
         ASSERT_NE(scale.dpi, 0);
 
@@ -546,7 +567,7 @@ TEST_F(DpiChange, WithoutTheWindowsDpiItsMonitorsCountsAndAStyleChangeKeepsIt)
         RECT r = windowRect();
         EXPECT_EQ(r.right - r.left, std::max(scale.leastWidth, 30 * scale.cellWidth));
         EXPECT_EQ(r.bottom - r.top, scale.height);
-        if (c.monitorDpi != nullptr) {
+        if (c.monitorDpi != nullptr && c.minor >= 2) {
             EXPECT_EQ(askedMonitor, MonitorFromWindow(window(), MONITOR_DEFAULTTONEAREST));
             EXPECT_EQ(askedDpiType, 0) << "the effective DPI, as the user set the monitor's scale";
         }
@@ -557,8 +578,11 @@ TEST_F(DpiChange, WithoutTheWindowsDpiItsMonitorsCountsAndAStyleChangeKeepsIt)
         ASSERT_EQ(fontHeights.size(), 1u);
         EXPECT_EQ(fontHeights.back(), scale.fontHeight) << "a style change keeps the monitor's scale";
         end();
-        EXPECT_FALSE(shcoreLoads.empty());
+        EXPECT_EQ(shcoreLoads.empty(), c.minor < 2);
         EXPECT_EQ(shcoreHeld, 0) << "every load of the library is freed";
+        for (const std::string& name : libraryNames) {
+            EXPECT_TRUE(inSystemFolder(name)) << name << ": no bare name, no other folder";
+        }
     }
 }
 
@@ -603,7 +627,7 @@ protected:
 
 TEST_F(MonitorSnapping, AMoveSnapsToTheEdgesOfTheMonitorItEndsOn)
 {
-    const int w = 100, h = 8;  // the creation size; auto-resize is off
+    const int w = 100, h = 16;  // the least width at the natural height; auto-resize is off
     struct Case {
         const char* name;
         int x, y;

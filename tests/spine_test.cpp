@@ -77,12 +77,12 @@ TEST_F(Spine, StartsWindowAsAToolWindowPopupRegisteredWithTheHost)
     EXPECT_TRUE(IsWindowVisible(w));
     EXPECT_EQ(windowText(w), "");
 
-    // New settings: position (2, 2); auto-resize off, so the creation size stays.
+    // New settings: position (2, 2); auto-resize off, so the least width stays, at the natural height.
     RECT r = windowRect();
     EXPECT_EQ(r.left, 2);
     EXPECT_EQ(r.top, 2);
     EXPECT_EQ(r.right - r.left, 100);
-    EXPECT_EQ(r.bottom - r.top, 8);
+    EXPECT_EQ(r.bottom - r.top, 16);
 
     for (UINT message : {HM_RECONFIGURE, HM_BROADCAST, HM_SETLABEL}) {
         EXPECT_TRUE(contains(host::registeredFor(message), w)) << message;
@@ -279,14 +279,14 @@ TEST_F(Spine, AutoResizeGivesFivePixelsPerCharacterAndAtLeastOneHundred)
     }
 }
 
-TEST_F(Spine, FirstLabelOfTwentyCharactersLeavesTheCreationSize)
+TEST_F(Spine, FirstLabelOfTwentyCharactersKeepsTheCreationSize)
 {
     writeSettings(AUTO_RESIZE_SETTINGS);
     ASSERT_EQ(begin(), 0);
     host::sendSetLabel("12345678901234567890");
     RECT r = windowRect();
     EXPECT_EQ(r.right - r.left, 100);
-    EXPECT_EQ(r.bottom - r.top, 8);
+    EXPECT_EQ(r.bottom - r.top, 16);
 }
 
 TEST_F(Spine, WithoutAutoResizeTheWindowKeepsItsCreationSize)
@@ -298,7 +298,7 @@ TEST_F(Spine, WithoutAutoResizeTheWindowKeepsItsCreationSize)
     tick(10);
     RECT r = windowRect();
     EXPECT_EQ(r.right - r.left, 100);
-    EXPECT_EQ(r.bottom - r.top, 8);
+    EXPECT_EQ(r.bottom - r.top, 16);
 }
 
 TEST_F(Spine, InTheSlitAWidthChangeAsksTheSlitToLayOutAgain)

@@ -565,7 +565,7 @@ TEST_F(Style, StyleKeysAndTheirDefaults)
     }
 }
 
-TEST_F(Style, AStyleChangeRestylesTheWholeWindowAtOnceButItKeepsItsSizeUntilTheLabelChanges)
+TEST_F(Style, AStyleChangeRestylesTheWholeWindowAtOnceAtItsNewNaturalHeight)
 {
     useStyle(style(1, 1));
     beginResizing();
@@ -584,23 +584,23 @@ TEST_F(Style, AStyleChangeRestylesTheWholeWindowAtOnceButItKeepsItsSizeUntilTheL
     EXPECT_EQ(paintPending(), 1) << "the style change repaints";
     r = windowRect();
     EXPECT_EQ(r.right - r.left, 300);
-    EXPECT_EQ(r.bottom - r.top, 16);
+    EXPECT_EQ(r.bottom - r.top, 20) << "the new style's natural height at once";
     std::vector<std::string> gradient = lastGradientArgs();
     EXPECT_EQ(gradient[3], colorNumber(RGB(0x12, 0x34, 0x56)));
-    EXPECT_EQ(gradient[1], rectText({0, 0, 300, 16}));
-    EXPECT_EQ(rectText(drawTextCalls.back().rect), rectText({4, 4, 296, 12}));
-    // The whole window shows the new style, not only the new natural size.
+    EXPECT_EQ(gradient[1], rectText({0, 0, 300, 20}));
+    EXPECT_EQ(rectText(drawTextCalls.back().rect), rectText({4, 4, 296, 16}));
+    // The whole window shows the new style.
     ASSERT_EQ(blits.size(), 1u);
     EXPECT_EQ(blits[0].width, 300);
-    EXPECT_EQ(blits[0].height, 16);
+    EXPECT_EQ(blits[0].height, 20);
     ASSERT_EQ(blits[0].bitmapWidth, 300);
-    ASSERT_EQ(blits[0].bitmapHeight, 16);
+    ASSERT_EQ(blits[0].bitmapHeight, 20);
     HDC dc = GetDC(window());
-    Picture shown = pictureOf(dc, 300, 16);
+    Picture shown = pictureOf(dc, 300, 20);
     ReleaseDC(window(), dc);
-    ASSERT_EQ(shown.pixels.size(), 300u * 16u);
+    ASSERT_EQ(shown.pixels.size(), 300u * 20u);
     int stale = 0, firstStaleX = -1;
-    for (int py = 0; py < 16; ++py) {
+    for (int py = 0; py < 20; ++py) {
         for (int px = 0; px < 300; ++px) {
             uint32_t pixel = shown.pixels[static_cast<size_t>(py) * 300 + px];
             if (RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF) == blits[0].at(px, py)) continue;
