@@ -85,6 +85,10 @@ std::string ansiFromWide(const std::wstring& wide);
 std::wstring repeated(const std::wstring& text, int times);
 // The window's width on screen.
 int windowWidth(HWND window);
+bool isTopmost(HWND window);
+bool isLayered(HWND window);
+// The constant opacity of a layered window, or -1 when it has none.
+int windowAlpha(HWND window);
 // Pixels as a 32-bit top-down picture, 0x00RRGGBB, read from a device context.
 struct Picture {
     int width = 0, height = 0;
