@@ -19,19 +19,6 @@ const int ICON = 16;     // the system's small icon at 96 DPI
 const int ICON_ROOM = 20; // the icon and a gap of a quarter of it
 const int INSET = 2;     // the test style's bevel and border
 
-struct IconDraw {
-    HICON icon;
-    int x, y, width, height;
-};
-std::vector<IconDraw> iconDraws;
-
-BOOL WINAPI recordDrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH brush,
-                             UINT flags)
-{
-    iconDraws.push_back({icon, x, y, width, height});
-    return DrawIconEx(dc, x, y, icon, width, height, step, brush, flags);
-}
-
 int extentCalls = 0;
 
 BOOL WINAPI countExtentW(HDC dc, LPCWSTR text, int length, LPSIZE size)

@@ -23,6 +23,15 @@ const char* const DEFAULT_TEST_STYLE =
 
 std::vector<DrawTextRecord> drawTextCalls;
 
+std::vector<IconDraw> iconDraws;
+
+BOOL WINAPI recordDrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH brush,
+                             UINT flags)
+{
+    iconDraws.push_back({icon, x, y, width, height});
+    return DrawIconEx(dc, x, y, icon, width, height, step, brush, flags);
+}
+
 std::wstring repeated(const std::wstring& text, int times)
 {
     std::wstring out;
@@ -216,6 +225,16 @@ std::string labelShownBy(const DrawTextRecord& drawn, HWND window)
     std::wstring whole = tipText(window);
     if (!showsLabel(drawn, window, whole)) return "<cut, and the tooltip holds another text>";
     return ansiFromWide(whole);
+}
+
+std::vector<std::string> ruleLogLinesSince(size_t from)
+{
+    std::vector<std::string> lines = host::logLines();
+    std::vector<std::string> found;
+    for (size_t i = from; i < lines.size(); ++i) {
+        if (lines[i].find("Vistrel: the rule on line ") == 0) found.push_back(lines[i]);
+    }
+    return found;
 }
 
 const char* testedDll()

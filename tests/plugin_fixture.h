@@ -78,6 +78,15 @@ struct DrawTextRecord {
 };
 extern std::vector<DrawTextRecord> drawTextCalls;
 
+// What the plug-in drew with DrawIconEx, where a test points that import at recordDrawIconEx.
+struct IconDraw {
+    HICON icon;
+    int x, y, width, height;
+};
+extern std::vector<IconDraw> iconDraws;
+BOOL WINAPI recordDrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH brush,
+                             UINT flags);
+
 // 8-bit text of the ANSI code page as UTF-16, and back ('?' where the code page has no character).
 std::wstring wideFromAnsi(const std::string& text);
 std::string ansiFromWide(const std::wstring& wide);
@@ -110,6 +119,9 @@ testing::AssertionResult showsLabel(const DrawTextRecord& drawn, HWND window, co
 // The label a paint showed, as 8-bit text: the text drawn or, where it was cut, the whole text in the
 // window's tooltip (under Wine the tooltip hands out at most 1,023 characters).
 std::string labelShownBy(const DrawTextRecord& drawn, HWND window);
+
+// The host's log lines written since the given count that name a rule's line.
+std::vector<std::string> ruleLogLinesSince(size_t from);
 
 // The plug-in the tests load: the file VISTREL_TEST_DLL names (a Unix path or a Windows one), else
 // the library built beside the tests. The shipped 32-bit libraries are tested this way.
