@@ -300,6 +300,46 @@ void removeTree(const std::string& directory)
     RemoveDirectoryA(base.c_str());
 }
 
+std::wstring extended(const std::string& path)
+{
+    return L"\\\\?\\" + std::wstring(path.begin(), path.end());
+}
+
+std::string makeDirectoryOfLength(std::string path, size_t length)
+{
+    while (path.size() < length) {
+        size_t room = length - path.size();
+        size_t name = room > 62 ? 60 : room - 1;
+        path += std::string(name, 'd') + "\\";
+        CreateDirectoryW(extended(path).c_str(), nullptr);
+    }
+    return path;
+}
+
+void removeLongTree(const std::wstring& extendedDirectory)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((extendedDirectory + L"*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                removeLongTree(extendedDirectory + name + L"\\");
+            } else {
+                DeleteFileW((extendedDirectory + name).c_str());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(extendedDirectory.c_str());
+}
+
+void removeLongTree(const std::string& directory)
+{
+    removeLongTree(extended(directory));
+}
+
 static bool isPluginWindow(HWND window)
 {
     char cls[16] = "";

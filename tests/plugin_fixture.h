@@ -21,6 +21,16 @@ std::map<std::string, std::string> settingsValues(const std::string& text);
 // A new empty directory under the temporary directory; the path ends with a backslash.
 std::string makeTempDirectory(const char* prefix);
 void removeTree(const std::string& directory);
+// Paths that may exceed MAX_PATH are handled through the wide functions and the "\\?\" prefix; the
+// 8-bit ones here are ASCII.
+std::wstring extended(const std::string& path);
+// Nested directories under path (which ends with a backslash) making a path of exactly length
+// characters, trailing backslash included.
+std::string makeDirectoryOfLength(std::string path, size_t length);
+// Removes the directory and all it holds, at any length and with any characters in the names; the
+// wide directory is given with its prefix and its trailing backslash.
+void removeLongTree(const std::string& directory);
+void removeLongTree(const std::wstring& extendedDirectory);
 // Dispatches what is queued for this thread, except the plug-in's real timer ticks, so that
 // tests decide when a tick happens.
 void pumpMessages();
