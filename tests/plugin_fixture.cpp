@@ -482,6 +482,21 @@ void PluginFixture::SetUp()
     ASSERT_TRUE(CopyFileA(sourceDll.c_str(), dllPath.c_str(), FALSE)) << "cannot copy " << sourceDll;
     module = LoadLibraryA(dllPath.c_str());
     ASSERT_NE(module, nullptr) << "cannot load " << dllPath << " error " << GetLastError();
+    bindPlugin();
+}
+
+void PluginFixture::loadCopyAt(const std::wstring& path)
+{
+    FreeLibrary(module);
+    module = nullptr;
+    ASSERT_TRUE(CopyFileW(wideFromAnsi(sourceDll).c_str(), path.c_str(), FALSE)) << "error " << GetLastError();
+    module = LoadLibraryW(path.c_str());
+    ASSERT_NE(module, nullptr) << "cannot load the copy, error " << GetLastError();
+    bindPlugin();
+}
+
+void PluginFixture::bindPlugin()
+{
     beginPlugin = reinterpret_cast<BeginPluginFn>(reinterpret_cast<void*>(GetProcAddress(module, "beginPlugin")));
     beginPluginEx = reinterpret_cast<BeginPluginExFn>(reinterpret_cast<void*>(GetProcAddress(module, "beginPluginEx")));
     beginSlitPlugin = reinterpret_cast<BeginPluginExFn>(reinterpret_cast<void*>(GetProcAddress(module, "beginSlitPlugin")));

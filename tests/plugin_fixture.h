@@ -154,6 +154,10 @@ protected:
     std::string settingsPath() const { return pluginDir + "vistrel.rc"; }
     std::string settingsText() const { return readFile(settingsPath()); }
 
+    // Loads a copy of the plug-in at path (a wide path; "\\?\" for any length) in place of the one in
+    // pluginDir, its draws recorded as that one's.
+    void loadCopyAt(const std::wstring& path);
+
     int begin();
     int beginEx(HWND slit);
     int beginSlit(HWND slit);
@@ -171,6 +175,9 @@ protected:
     std::string shownLabel();
     // Forces a paint and returns its record (an empty one when nothing was drawn).
     DrawTextRecord shownDraw();
+
+    // Finds the plug-in's exports and records its draws.
+    void bindPlugin();
 
     std::string pluginDir;   // holds the copy of the DLL; ends with a backslash
     std::string hostDir;     // what GetDuskwellPath reports; ends with a backslash
