@@ -59,12 +59,18 @@ bool nextLine(const std::string& content, size_t from, Line& line)
     return true;
 }
 
+// Editors that save UTF-8 may put a byte-order mark before the first line; it is no part of its key.
+size_t firstLineStart(const std::string& content)
+{
+    return content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
 // Finds the first line with the key; value gets the text after its colon.
 bool findKey(const std::string& content, const std::string& key, Line& found, std::string& value)
 {
     if (key.empty()) return false;
     Line line;
-    for (size_t at = 0; nextLine(content, at, line); at = line.next) {
+    for (size_t at = firstLineStart(content); nextLine(content, at, line); at = line.next) {
         // Within the line: a search to the end of the file would make every line without a colon
         // cost the rest of the file.
         const char* begin = content.data() + line.begin;

@@ -31,26 +31,6 @@ bool contains(const std::vector<HWND>& windows, HWND w)
     return std::find(windows.begin(), windows.end(), w) != windows.end();
 }
 
-bool isLayered(HWND w)
-{
-    return (GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
-}
-
-bool isTopmost(HWND w)
-{
-    return (GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-}
-
-// The constant opacity of a layered window, or -1 when it has none.
-int windowAlpha(HWND w)
-{
-    COLORREF key = 0;
-    BYTE alpha = 0;
-    DWORD flags = 0;
-    if (!isLayered(w) || !GetLayeredWindowAttributes(w, &key, &alpha, &flags) || !(flags & LWA_ALPHA)) return -1;
-    return alpha;
-}
-
 std::vector<std::string> writeBoolCalls(const std::string& expectedFile)
 {
     std::vector<std::string> written;

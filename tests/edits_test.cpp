@@ -45,16 +45,6 @@ const char* const EDITED_SETTINGS =
     "vistrel.width: 100\n"
     "vistrel.height: 16\n";
 
-bool isTopmost(HWND w)
-{
-    return (GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-}
-
-bool isLayered(HWND w)
-{
-    return (GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
-}
-
 // How often the plug-in has read its settings through the host.
 size_t settingsReads()
 {

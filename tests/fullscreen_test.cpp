@@ -29,11 +29,6 @@ std::string settings(bool alwaysOnTop = true, bool pluginToggle = true, int time
            "\nvistrel.timerInterval: " + std::to_string(timerInterval) + "\n";
 }
 
-bool isTopmost(HWND w)
-{
-    return (GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-}
-
 // Every call the plug-in makes to GetForegroundWindow: it makes one for each event it acts on.
 int foregroundReads = 0;
 HWND foregroundSeen = nullptr;  // what the last of them returned

@@ -96,3 +96,25 @@ TEST_F(HostRcFile, WriteBoolRewritesOneLineAndKeepsEveryOtherByte)
     WriteBool(unterminated.c_str(), "y:", true);
     EXPECT_EQ(readFile(unterminated), "x: 1\ny: true\n");
 }
+
+// Editors that save UTF-8 may put EF BB BF before the first line: the key there is read and written
+// where it stands, the mark kept first.
+TEST_F(HostRcFile, AByteOrderMarkIsNoPartOfTheFirstKey)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    std::string file = dir + "marked.rc";
+    const char* f = file.c_str();
+    ASSERT_TRUE(writeFile(file, mark + "count: 40\r\ntext: second line\r\n"));
+    EXPECT_EQ(ReadInt(f, "count:", 7), 40);
+    EXPECT_STREQ(ReadString(f, "count:", "x"), "40");
+    EXPECT_STREQ(ReadString(f, "text:", "x"), "second line");
+
+    ASSERT_TRUE(writeFile(file, mark + "toolbar.color: #FF8000\n"));
+    EXPECT_EQ(ReadColor(f, "toolbar.color:", "#000000"), RGB(255, 128, 0));
+
+    ASSERT_TRUE(writeFile(file, mark + "flag: true\nother: 1\n"));
+    EXPECT_TRUE(ReadBool(f, "flag:", false));
+    WriteBool(f, "flag:", false);
+    EXPECT_EQ(readFile(file), mark + "flag: false\nother: 1\n");
+    EXPECT_FALSE(ReadBool(f, "flag:", true));
+}

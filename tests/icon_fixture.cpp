@@ -1,15 +1,5 @@
-// The icon tests' shared fixture: the recorded icon draws, the label's measure and the pretended
-// foreground.
+// The icon tests' shared fixture: the label's measure and the pretended foreground.
 #include "icon_fixture.h"
-
-std::vector<IconDraw> iconDraws;
-
-BOOL WINAPI recordDrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH brush,
-                             UINT flags)
-{
-    iconDraws.push_back({icon, x, y, width, height});
-    return DrawIconEx(dc, x, y, icon, width, height, step, brush, flags);
-}
 
 int measured(const std::wstring& text, int fontHeight, const char* face)
 {

@@ -1,5 +1,5 @@
 // The icon tests' fixture and the windows they show: program windows of their own class with their
-// icons, one on a thread of its own that hangs, the icon draws recorded, and the label's measure.
+// icons, one on a thread of its own that hangs, and the label's measure.
 #pragma once
 
 #include <windows.h>
@@ -21,15 +21,6 @@ const char* const FIT_ON = "vistrel.fitText: true\n";
 const int ICON = 16;     // the system's small icon at 96 DPI
 const int ICON_ROOM = 20; // the icon and a gap of a quarter of it
 const int INSET = 2;     // the test style's bevel and border
-
-struct IconDraw {
-    HICON icon;
-    int x, y, width, height;
-};
-// Every DrawIconEx call of the plug-in while the Icons fixture has it patched.
-extern std::vector<IconDraw> iconDraws;
-BOOL WINAPI recordDrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH brush,
-                             UINT flags);
 
 // A top-level Unicode window of its own class, as a program's window: its class may carry icons, and
 // the window may set its own.

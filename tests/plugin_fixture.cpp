@@ -23,6 +23,15 @@ const char* const DEFAULT_TEST_STYLE =
 
 std::vector<DrawTextRecord> drawTextCalls;
 
+std::vector<IconDraw> iconDraws;
+
+BOOL WINAPI recordDrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH brush,
+                             UINT flags)
+{
+    iconDraws.push_back({icon, x, y, width, height});
+    return DrawIconEx(dc, x, y, icon, width, height, step, brush, flags);
+}
+
 std::wstring repeated(const std::wstring& text, int times)
 {
     std::wstring out;
@@ -35,6 +44,27 @@ int windowWidth(HWND window)
     RECT r = {};
     GetWindowRect(window, &r);
     return r.right - r.left;
+}
+
+bool isTopmost(HWND window)
+{
+    return (GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+bool isLayered(HWND window)
+{
+    return (GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+}
+
+int windowAlpha(HWND window)
+{
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    if (!isLayered(window) || !GetLayeredWindowAttributes(window, &key, &alpha, &flags) || !(flags & LWA_ALPHA)) {
+        return -1;
+    }
+    return alpha;
 }
 
 Picture pictureOf(HDC source, int width, int height)
@@ -197,6 +227,16 @@ std::string labelShownBy(const DrawTextRecord& drawn, HWND window)
     return ansiFromWide(whole);
 }
 
+std::vector<std::string> ruleLogLinesSince(size_t from)
+{
+    std::vector<std::string> lines = host::logLines();
+    std::vector<std::string> found;
+    for (size_t i = from; i < lines.size(); ++i) {
+        if (lines[i].find("Vistrel: the rule on line ") == 0) found.push_back(lines[i]);
+    }
+    return found;
+}
+
 const char* testedDll()
 {
     static const std::string path = [] {
@@ -258,6 +298,46 @@ void removeTree(const std::string& directory)
         FindClose(search);
     }
     RemoveDirectoryA(base.c_str());
+}
+
+std::wstring extended(const std::string& path)
+{
+    return L"\\\\?\\" + std::wstring(path.begin(), path.end());
+}
+
+std::string makeDirectoryOfLength(std::string path, size_t length)
+{
+    while (path.size() < length) {
+        size_t room = length - path.size();
+        size_t name = room > 62 ? 60 : room - 1;
+        path += std::string(name, 'd') + "\\";
+        CreateDirectoryW(extended(path).c_str(), nullptr);
+    }
+    return path;
+}
+
+void removeLongTree(const std::wstring& extendedDirectory)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((extendedDirectory + L"*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                removeLongTree(extendedDirectory + name + L"\\");
+            } else {
+                DeleteFileW((extendedDirectory + name).c_str());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(extendedDirectory.c_str());
+}
+
+void removeLongTree(const std::string& directory)
+{
+    removeLongTree(extended(directory));
 }
 
 static bool isPluginWindow(HWND window)
@@ -402,6 +482,21 @@ void PluginFixture::SetUp()
     ASSERT_TRUE(CopyFileA(sourceDll.c_str(), dllPath.c_str(), FALSE)) << "cannot copy " << sourceDll;
     module = LoadLibraryA(dllPath.c_str());
     ASSERT_NE(module, nullptr) << "cannot load " << dllPath << " error " << GetLastError();
+    bindPlugin();
+}
+
+void PluginFixture::loadCopyAt(const std::wstring& path)
+{
+    FreeLibrary(module);
+    module = nullptr;
+    ASSERT_TRUE(CopyFileW(wideFromAnsi(sourceDll).c_str(), path.c_str(), FALSE)) << "error " << GetLastError();
+    module = LoadLibraryW(path.c_str());
+    ASSERT_NE(module, nullptr) << "cannot load the copy, error " << GetLastError();
+    bindPlugin();
+}
+
+void PluginFixture::bindPlugin()
+{
     beginPlugin = reinterpret_cast<BeginPluginFn>(reinterpret_cast<void*>(GetProcAddress(module, "beginPlugin")));
     beginPluginEx = reinterpret_cast<BeginPluginExFn>(reinterpret_cast<void*>(GetProcAddress(module, "beginPluginEx")));
     beginSlitPlugin = reinterpret_cast<BeginPluginExFn>(reinterpret_cast<void*>(GetProcAddress(module, "beginSlitPlugin")));

@@ -21,6 +21,16 @@ std::map<std::string, std::string> settingsValues(const std::string& text);
 // A new empty directory under the temporary directory; the path ends with a backslash.
 std::string makeTempDirectory(const char* prefix);
 void removeTree(const std::string& directory);
+// Paths that may exceed MAX_PATH are handled through the wide functions and the "\\?\" prefix; the
+// 8-bit ones here are ASCII.
+std::wstring extended(const std::string& path);
+// Nested directories under path (which ends with a backslash) making a path of exactly length
+// characters, trailing backslash included.
+std::string makeDirectoryOfLength(std::string path, size_t length);
+// Removes the directory and all it holds, at any length and with any characters in the names; the
+// wide directory is given with its prefix and its trailing backslash.
+void removeLongTree(const std::string& directory);
+void removeLongTree(const std::wstring& extendedDirectory);
 // Dispatches what is queued for this thread, except the plug-in's real timer ticks, so that
 // tests decide when a tick happens.
 void pumpMessages();
@@ -78,6 +88,15 @@ struct DrawTextRecord {
 };
 extern std::vector<DrawTextRecord> drawTextCalls;
 
+// What the plug-in drew with DrawIconEx, where a test points that import at recordDrawIconEx.
+struct IconDraw {
+    HICON icon;
+    int x, y, width, height;
+};
+extern std::vector<IconDraw> iconDraws;
+BOOL WINAPI recordDrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH brush,
+                             UINT flags);
+
 // 8-bit text of the ANSI code page as UTF-16, and back ('?' where the code page has no character).
 std::wstring wideFromAnsi(const std::string& text);
 std::string ansiFromWide(const std::wstring& wide);
@@ -85,6 +104,10 @@ std::string ansiFromWide(const std::wstring& wide);
 std::wstring repeated(const std::wstring& text, int times);
 // The window's width on screen.
 int windowWidth(HWND window);
+bool isTopmost(HWND window);
+bool isLayered(HWND window);
+// The constant opacity of a layered window, or -1 when it has none.
+int windowAlpha(HWND window);
 // Pixels as a 32-bit top-down picture, 0x00RRGGBB, read from a device context.
 struct Picture {
     int width = 0, height = 0;
@@ -107,6 +130,9 @@ testing::AssertionResult showsLabel(const DrawTextRecord& drawn, HWND window, co
 // window's tooltip (under Wine the tooltip hands out at most 1,023 characters).
 std::string labelShownBy(const DrawTextRecord& drawn, HWND window);
 
+// The host's log lines written since the given count that name a rule's line.
+std::vector<std::string> ruleLogLinesSince(size_t from);
+
 // The plug-in the tests load: the file VISTREL_TEST_DLL names (a Unix path or a Windows one), else
 // the library built beside the tests. The shipped 32-bit libraries are tested this way.
 const char* testedDll();
@@ -128,6 +154,10 @@ protected:
     std::string settingsPath() const { return pluginDir + "vistrel.rc"; }
     std::string settingsText() const { return readFile(settingsPath()); }
 
+    // Loads a copy of the plug-in at path (a wide path; "\\?\" for any length) in place of the one in
+    // pluginDir, its draws recorded as that one's.
+    void loadCopyAt(const std::wstring& path);
+
     int begin();
     int beginEx(HWND slit);
     int beginSlit(HWND slit);
@@ -145,6 +175,9 @@ protected:
     std::string shownLabel();
     // Forces a paint and returns its record (an empty one when nothing was drawn).
     DrawTextRecord shownDraw();
+
+    // Finds the plug-in's exports and records its draws.
+    void bindPlugin();
 
     std::string pluginDir;   // holds the copy of the DLL; ends with a backslash
     std::string hostDir;     // what GetDuskwellPath reports; ends with a backslash

@@ -26,17 +26,6 @@ std::string readSettingsCommand()
     return "@VistrelInternal ReadSettings";
 }
 
-// Log lines written since the given count that name a rule's line.
-std::vector<std::string> ruleLogLinesSince(size_t from)
-{
-    std::vector<std::string> lines = host::logLines();
-    std::vector<std::string> found;
-    for (size_t i = from; i < lines.size(); ++i) {
-        if (lines[i].find("Vistrel: the rule on line ") == 0) found.push_back(lines[i]);
-    }
-    return found;
-}
-
 // The plug-in's asks of the system, counted: process and class look-ups, upper-casing, handles.
 int processOpens = 0, classReads = 0, upperCasings = 0;
 std::vector<DWORD> openAccess;

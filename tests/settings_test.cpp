@@ -42,12 +42,6 @@ void moveWindow(HWND window, int x, int y)
     pumpMessages();
 }
 
-// Paths here may exceed MAX_PATH, so files are handled through the wide functions and the "\\?\" prefix.
-std::wstring extended(const std::string& path)
-{
-    return L"\\\\?\\" + std::wstring(path.begin(), path.end());
-}
-
 std::vector<std::string> filesIn(const std::string& directory)
 {
     std::vector<std::string> names;
@@ -61,39 +55,6 @@ std::vector<std::string> filesIn(const std::string& directory)
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Nested directories under path (which ends with a backslash) making a path of exactly length
-// characters, trailing backslash included.
-std::string makeDirectoryOfLength(std::string path, size_t length)
-{
-    while (path.size() < length) {
-        size_t room = length - path.size();
-        size_t name = room > 62 ? 60 : room - 1;
-        path += std::string(name, 'd') + "\\";
-        CreateDirectoryW(extended(path).c_str(), nullptr);
-    }
-    return path;
-}
-
-void removeLongTree(const std::string& directory)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((extended(directory) + L"*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring wide = found.cFileName;
-            std::string name(wide.begin(), wide.end());
-            if (name == "." || name == "..") continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                removeLongTree(directory + name + "\\");
-            } else {
-                DeleteFileW(extended(directory + name).c_str());
-            }
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(extended(directory).c_str());
 }
 
 // Fault injection for the plug-in's file calls; the test's own calls go to the real functions.
