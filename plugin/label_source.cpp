@@ -154,30 +154,39 @@ bool LabelSource::readTitle(HWND window)
     return true;
 }
 
+// A label keeps whole characters: a wide one never half of a surrogate pair, an 8-bit one never half
+// of a double-byte character.
+static void copyLabel(WCHAR (&label)[TEXT_SIZE], const WCHAR* text)
+{
+    copyText(label, text);
+}
+
+static void copyLabel(char (&label)[TEXT_SIZE], const char* text)
+{
+    copyWholeCharacters(label, text);
+}
+
+// The text becomes the label unless it is empty; current becomes the window it came from.
+template <typename Char>
+static LabelChange offerTo(Char (&label)[TEXT_SIZE], HWND& current, HWND window, const Char* text)
+{
+    if (text[0] == 0) return LABEL_KEPT;
+    HWND previous = current;
+    current = window;
+    if (sameText(text, label)) return previous == window ? LABEL_KEPT : LABEL_NEW_WINDOW;
+    memset(label, 0, sizeof label);
+    copyLabel(label, text);
+    return LABEL_NEW_TEXT;
+}
+
 LabelChange LabelSource::offer(HWND window, const WCHAR* text)
 {
-    if (text[0] == L'\0') return LABEL_KEPT;
-    HWND previous = window_;
-    window_ = window;
-    if (!sameText(text, wideLabel_)) {
-        memset(wideLabel_, 0, sizeof wideLabel_);
-        copyText(wideLabel_, text);
-        return LABEL_NEW_TEXT;
-    }
-    return previous == window ? LABEL_KEPT : LABEL_NEW_WINDOW;
+    return offerTo(wideLabel_, window_, window, text);
 }
 
 LabelChange LabelSource::offer(HWND window, const char* text)
 {
-    if (text[0] == '\0') return LABEL_KEPT;
-    HWND previous = window_;
-    window_ = window;
-    if (!sameText(text, label_)) {
-        memset(label_, 0, sizeof label_);
-        copyWholeCharacters(label_, text);
-        return LABEL_NEW_TEXT;
-    }
-    return previous == window ? LABEL_KEPT : LABEL_NEW_WINDOW;
+    return offerTo(label_, window_, window, text);
 }
 
 bool LabelSource::countDown()

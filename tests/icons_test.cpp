@@ -256,11 +256,7 @@ TEST_F(Icons, AnAnswerAfterTheLibraryWasFreedDoesNoHarm)
     ASSERT_EQ(shownLabel(), "Sleeping program");
 
     ASSERT_TRUE(program.setTitle("Sleeping program, retitled"));
-    ASSERT_TRUE(program.sleep(3000));
-    DWORD_PTR answer = 0;
-    ASSERT_TRUE(pumpUntil([&] {
-        return SendMessageTimeoutA(program.handle(), WM_NULL, 0, 0, SMTO_NORMAL, 50, &answer) == 0;
-    })) << "the program never went to sleep";
+    ASSERT_TRUE(program.sleep(3000)) << "the program never went to sleep";
     DWORD start = GetTickCount();
     tick();
     EXPECT_LT(GetTickCount() - start, 1000u) << "the tick waited for the sleeping window";
@@ -274,9 +270,7 @@ TEST_F(Icons, AnAnswerAfterTheLibraryWasFreedDoesNoHarm)
     EXPECT_EQ(GetModuleHandleA(dllPath.c_str()), freed) << "kept loaded for the answer on its way";
     // The program wakes and answers; the answer comes to this thread as it pumps. (Wine swallows a
     // fault inside such a callback, so it is the library kept loaded above that shows the fix there.)
-    EXPECT_TRUE(pumpUntil([&] {
-        return SendMessageTimeoutA(program.handle(), WM_NULL, 0, 0, SMTO_NORMAL, 50, &answer) != 0;
-    }, 10000));
+    EXPECT_TRUE(program.wakes(10000));
     for (int i = 0; i < 20; ++i) {
         pumpMessages();
         Sleep(10);

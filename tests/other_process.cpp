@@ -80,7 +80,19 @@ bool OtherProcessWindow::setIcon(WPARAM whose, COLORREF color)
 
 bool OtherProcessWindow::sleep(DWORD milliseconds)
 {
-    return PostMessageA(window_, HELPER_SLEEP, milliseconds, 0) != FALSE;
+    if (!PostMessageA(window_, HELPER_SLEEP, milliseconds, 0)) return false;
+    return pumpUntil([this] { return !answers(); });
+}
+
+bool OtherProcessWindow::wakes(DWORD milliseconds)
+{
+    return pumpUntil([this] { return answers(); }, milliseconds);
+}
+
+bool OtherProcessWindow::answers() const
+{
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_NORMAL, 50, &answer) != 0;
 }
 
 // In front with its edit field focused: the application has finished taking the focus.

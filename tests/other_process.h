@@ -30,11 +30,15 @@ public:
     bool setShape(HelperShape shape, int shift = 0);
     // Gives the window's class, or the window itself, a small icon of one colour.
     bool setIcon(WPARAM whose, COLORREF color);
-    // The helper's thread stops answering for the time given, from when it gets to the request.
+    // The helper's thread stops answering for the time given, from when it gets to the request;
+    // false when it went on answering.
     bool sleep(DWORD milliseconds);
+    // Waits, pumping, until the thread answers again; false when it did not within the time.
+    bool wakes(DWORD milliseconds);
 
 private:
     bool isInFront() const;
+    bool answers() const;
     bool ask(UINT message, WPARAM wParam, LPARAM lParam);
 
     PROCESS_INFORMATION process_ = {};

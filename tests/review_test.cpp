@@ -217,11 +217,7 @@ TEST_P(ReviewKeptLibrary, AnIconAnswerOwedAtTheEndKeepsTheLibraryLoadedAndComesS
 
     // A new title while the program sleeps: its icon is asked for and owed.
     ASSERT_TRUE(program.setTitle("Sleeping program, retitled"));
-    ASSERT_TRUE(program.sleep(3000));
-    DWORD_PTR answer = 0;
-    ASSERT_TRUE(pumpUntil([&] {
-        return SendMessageTimeoutA(program.handle(), WM_NULL, 0, 0, SMTO_NORMAL, 50, &answer) == 0;
-    })) << "the program never went to sleep";
+    ASSERT_TRUE(program.sleep(3000)) << "the program never went to sleep";
     tick();
     ASSERT_EQ(shownLabel(), "Sleeping program, retitled");
 
@@ -237,9 +233,7 @@ TEST_P(ReviewKeptLibrary, AnIconAnswerOwedAtTheEndKeepsTheLibraryLoadedAndComesS
     EXPECT_EQ(GetModuleHandleW(dllCopy.c_str()), loaded);
 
     // The program wakes and answers; the answer comes to this thread as it pumps.
-    EXPECT_TRUE(pumpUntil([&] {
-        return SendMessageTimeoutA(program.handle(), WM_NULL, 0, 0, SMTO_NORMAL, 50, &answer) != 0;
-    }, 10000));
+    EXPECT_TRUE(program.wakes(10000));
     for (int i = 0; i < 20; ++i) {
         pumpMessages();
         Sleep(10);
