@@ -50,8 +50,8 @@ public:
     // takeEdits an edit not yet read is taken first, keeping keepPosition when one is given.
     void writeSettings(bool takeEdits = false, const POINT* keepPosition = NULL);
 
-    // The one apply path: the window, the label's size and the rules follow the values, compared
-    // with those before.
+    // The one apply path: the slit, the place, topmost, translucency, the icon and the size follow
+    // the values, compared with those before.
     void applySettings(const SettingsValues& before);
     // The window's size for the label, the icon and the settings: auto-resize decides the width,
     // the natural height holds always. True when the window changed size.
@@ -94,6 +94,7 @@ private:
     // keeps its new position.
     bool takeSettings(const POINT* keepPosition);
     bool takeUnreadEdit();
+    // Asks the frame for this size and keeps it as the size saved; true when the window changed.
     bool giveSize(int width, int height);
     void reloadSettings();
     void lookAtSettingsFile();
