@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "instance.h"
+#include "system.h"
 #include "text.h"
 #include "version.h"
 
@@ -44,9 +45,7 @@ PluginInstance::PluginInstance(HINSTANCE module)
     hostWnd = GetDKWnd();
 
     OSVERSIONINFOA version;
-    memset(&version, 0, sizeof version);
-    version.dwOSVersionInfoSize = sizeof version;
-    ntFamily = GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+    ntFamily = systemVersion(version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
     layeredSupported = ntFamily && version.dwMajorVersion > 4;
     settingsFile.setNtFamily(ntFamily);
     rules.setNtFamily(ntFamily);

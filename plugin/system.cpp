@@ -55,11 +55,16 @@ HMODULE loadSystemLibrary(const char* name)
     return LoadLibraryA(path);
 }
 
+bool systemVersion(OSVERSIONINFOA& version)
+{
+    memset(&version, 0, sizeof version);
+    version.dwOSVersionInfoSize = sizeof version;
+    return GetVersionExA(&version) != FALSE;
+}
+
 bool windowsAtLeast(DWORD major, DWORD minor)
 {
     OSVERSIONINFOA version;
-    memset(&version, 0, sizeof version);
-    version.dwOSVersionInfoSize = sizeof version;
-    if (!GetVersionExA(&version)) return false;
+    if (!systemVersion(version)) return false;
     return version.dwMajorVersion > major || (version.dwMajorVersion == major && version.dwMinorVersion >= minor);
 }

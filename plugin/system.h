@@ -40,5 +40,7 @@ Function systemFunctionAs(SystemFunction function)
 // NULL where it is missing or the path does not fit.
 HMODULE loadSystemLibrary(const char* name);
 
-// Whether the system's version, as it reports it to a program without a manifest, is at least this.
+// The system's version as it reports it to a program without a manifest; false where it does not.
+bool systemVersion(OSVERSIONINFOA& version);
+// Whether that version is at least this.
 bool windowsAtLeast(DWORD major, DWORD minor);
