@@ -27,4 +27,6 @@ convert "$out/fullscreen.png" -resize 400x250 "$docs/fullscreen.png"
 # demo.sh has already put these together at their own size.
 cp "$out/icons.png" "$docs/icons.png"
 cp "$out/tooltip.png" "$docs/tooltip.png"
+# Without the times of this run, so that an unchanged picture keeps its bytes.
+mogrify -define png:exclude-chunks=date,time "$docs"/*.png
 ls "$docs"
