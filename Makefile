@@ -3,6 +3,7 @@
 #   make test   build and run the whole test suite: on the x64 build under wine64, then on both
 #               shipped 32-bit libraries under the 32-bit Wine (make test-x64, make test-x86)
 #   make dist   build dist/ only
+#   make pictures        run the demo and make the pictures in docs/ from its screenshots
 #   make bench  build and run the benchmark
 #   make release         pack dist/Vistrel-<version>.zip and check it
 #   make reproducible    build the release in two fresh clones and compare them byte for byte
@@ -13,7 +14,7 @@ X86_TESTS := build/x86-tests
 CONFIGURE_X86 := cmake -S . -B build/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
 CONFIGURE_X64 := cmake -S . -B build/x64 -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all setup dist demo test test-x64 test-x86 x86-tests bench release reproducible clean
+.PHONY: all setup dist demo pictures test test-x64 test-x86 x86-tests bench release reproducible clean
 
 all: demo
 
@@ -33,6 +34,9 @@ x86-tests: dist
 
 demo: dist
 	tools/demo.sh
+
+pictures: demo
+	tools/screenshots.sh
 
 test: test-x64 test-x86
 
