@@ -1,6 +1,7 @@
 // The settings file part: where the file is, what of it was last read or written (its length and a
-// hash of its bytes), the watch of its folder, and every read and write of it. It reads into
-// settings values and updates the file from them; it never touches the window or the label.
+// hash of its bytes), the toggles the host could not write yet, the watch of its folder, and every
+// read and write of it. It reads into settings values and updates the file from them; it never
+// touches the window or the label.
 #pragma once
 
 #include <windows.h>
