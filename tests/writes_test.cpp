@@ -137,6 +137,16 @@ TEST_F(SettingsWrites, ThePluginsOwnChangesWriteNothingAndANewPlaceIsWrittenOnce
              tick();
          },
          1, false},
+        {"moves within the system's move loop: written at its end",
+         [&] {
+             SendMessageA(window(), WM_ENTERSIZEMOVE, 0, 0);
+             for (int x : {320, 340, 360}) {
+                 SetWindowPos(window(), nullptr, x, 240, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+             }
+             EXPECT_TRUE(writes.empty()) << "written during the loop";
+             SendMessageA(window(), WM_EXITSIZEMOVE, 0, 0);
+         },
+         1, false},
         {"the slit joined: its state and the slit's place", [&] { host::broadcast("@VistrelInternal ToggleSlit"); },
          1, true},
     };
