@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files.h"
+#include "iat_patch.h"
 #include "duskwell_api.h"
 #include "host.h"
 #include "wildcard.h"
@@ -99,8 +100,8 @@ LRESULT CALLBACK titleSourceProc(HWND w, UINT message, WPARAM wParam, LPARAM lPa
 
 // The bare floor: a plain window doing the plug-in's work with nothing around it. Its tick reads
 // the foreground title as Unicode, as the plug-in does on an NT-family system, and compares it
-// with the last one; on a change it copies the title, resizes when asked to, then updates the
-// twelve lines of its settings file in place as the plug-in does, and invalidates; its paint draws the same gradient, text and copy. With looks on, its
+// with the last one; on a change it copies the title, resizes when asked to and invalidates; its
+// paint draws the same gradient, text and copy. With looks on, its
 // tick also looks once a second whether the foreground window is full screen and at the change
 // notification of the settings folder (floorLook below).
 struct Floor {
@@ -140,8 +141,9 @@ int floorWidthOf(const wchar_t* title, size_t length)
 }
 
 // One change's work, bare: the foreground's title read and compared and, when it changed, the new
-// width, the resize with its settings rewrite, and the invalidation that brings one paint.
-void floorFollow(HWND w, bool resize, void (*rewriteSettings)())
+// width, the resize, and the invalidation that brings one paint. A resize writes no settings, as
+// the plug-in's own resizes write none.
+void floorFollow(HWND w, bool resize)
 {
     HWND foreground = GetForegroundWindow();
     if (foreground == nullptr) return;
@@ -154,82 +156,9 @@ void floorFollow(HWND w, bool resize, void (*rewriteSettings)())
         if (resize && width != floorState.width) {
             floorState.width = width;
             SetWindowPos(w, nullptr, 400, 300, floorState.width, floorState.height, SWP_NOZORDER | SWP_NOACTIVATE);
-            rewriteSettings();
         }
         InvalidateRect(w, nullptr, TRUE);
     }
-}
-
-// The plug-in's file work, bare: the whole file read, the first line of each of the twelve keys
-// given its value in place and every other line kept, missing keys appended, and, when a byte
-// changed, the result written beside the old file and renamed over it.
-void rewriteFloorSettings()
-{
-    std::string text;
-    HANDLE file = CreateFileA(floorState.settingsPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        text.resize(GetFileSize(file, nullptr));
-        DWORD got = 0;
-        if (!text.empty() && !ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &got, nullptr)) got = 0;
-        text.resize(got);
-        CloseHandle(file);
-    }
-    const std::pair<const char*, int> keys[] = {
-        {"vistrel.position.x", 400}, {"vistrel.position.y", 300}, {"vistrel.alwaysOnTop", 1},
-        {"vistrel.snapWindow", 1},   {"vistrel.pluginToggle", 1}, {"vistrel.transparency", 0},
-        {"vistrel.transparency.alpha", 200}, {"vistrel.inSlit", 0}, {"vistrel.autoResize", 1},
-        {"vistrel.timerInterval", 5}, {"vistrel.width", floorState.width}, {"vistrel.height", floorState.height},
-    };
-    const size_t KEYS = sizeof keys / sizeof keys[0];
-    bool found[KEYS] = {};
-    auto line = [&](size_t k) {
-        std::string value = k == 2 || k == 3 || k == 4 || k == 5 || k == 7 || k == 8
-                                ? (keys[k].second ? "true" : "false") : std::to_string(keys[k].second);
-        return std::string(keys[k].first) + ": " + value;
-    };
-    std::string out;
-    out.reserve(text.size() + 1024);
-    for (size_t at = 0; at < text.size();) {
-        size_t next = text.find('\n', at);
-        next = next == std::string::npos ? text.size() : next + 1;
-        size_t end = next > at && text[next - 1] == '\n' ? next - 1 : next;
-        if (end > at && text[end - 1] == '\r') --end;
-        const char* colon = static_cast<const char*>(memchr(text.data() + at, ':', end - at));
-        size_t match = KEYS;
-        if (colon != nullptr) {
-            size_t keyBegin = at, keyEnd = static_cast<size_t>(colon - text.data());
-            while (keyBegin < keyEnd && (text[keyBegin] == ' ' || text[keyBegin] == '\t')) ++keyBegin;
-            while (keyEnd > keyBegin && (text[keyEnd - 1] == ' ' || text[keyEnd - 1] == '\t')) --keyEnd;
-            for (size_t k = 0; k < KEYS && match == KEYS; ++k) {
-                if (!found[k] && strlen(keys[k].first) == keyEnd - keyBegin &&
-                    _strnicmp(text.data() + keyBegin, keys[k].first, keyEnd - keyBegin) == 0) {
-                    match = k;
-                }
-            }
-        }
-        if (match == KEYS) {
-            out.append(text, at, next - at);
-        } else {
-            found[match] = true;
-            out += line(match);
-            out.append(text, end, next - end);
-        }
-        at = next;
-    }
-    if (!out.empty() && out.back() != '\n') out += '\n';
-    for (size_t k = 0; k < KEYS; ++k) {
-        if (!found[k]) out += line(k) + "\n";
-    }
-    if (out == text) return;
-    std::string temporary = floorState.settingsPath + ".new";
-    file = CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
-    CloseHandle(file);
-    MoveFileExA(temporary.c_str(), floorState.settingsPath.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 // Whether the foreground window is full screen, bare, with the plug-in's tests in its order. The
@@ -282,7 +211,7 @@ void floorLook(HWND w)
 
 LRESULT floorTick(HWND w)
 {
-    floorFollow(w, floorState.resize, rewriteFloorSettings);
+    floorFollow(w, floorState.resize);
     if (floorState.looks) floorLook(w);
     return 0;
 }
@@ -361,13 +290,13 @@ LRESULT CALLBACK eventFloorProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-// One event's work, bare: one title read and compare, the new width, the resize with its settings
-// rewrite, and the invalidation that brings one paint.
+// One event's work, bare: one title read and compare, the new width, the resize, and the
+// invalidation that brings one paint.
 void CALLBACK floorEventProc(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
 {
     if (object != OBJID_WINDOW || child != CHILDID_SELF) return;
     if (event == EVENT_OBJECT_NAMECHANGE && window != floorFollowed) return;
-    floorFollow(eventFloorWindow, true, rewriteFloorSettings);
+    floorFollow(eventFloorWindow, true);
 }
 
 // The least an ignored event can cost: its delivery and one comparison of the window handle.
@@ -728,6 +657,89 @@ void unloadBenchPlugin(BenchPlugin& plugin)
     RemoveDirectoryA(plugin.work.c_str());
 }
 
+// The plug-in against itself: a title change that gives the window a new width, against one that
+// keeps it, each with its paint. The difference is the resize, and no settings write.
+void newWidthAgainstSameWidthRow(HWND pluginWindow, const std::function<void()>& pluginTick)
+{
+    const std::string same[] = {"Quarterly report - draft A.docx", "Quarterly report - draft B.docx"};
+    const std::string wider[] = {"Quarterly report - draft A.docx", "Quarterly report - final version B.docx"};
+    const std::string* titles = same;
+    int flip = 0;
+    Comparison c = alternateSides(
+        200, 4, [&](bool newWidth) { titles = newWidth ? wider : same; },
+        [&] {
+            sourceTitle = titles[++flip % 2];
+            pluginTick();
+            UpdateWindow(pluginWindow);
+        });
+    std::printf("%-52s %9.2f us %9.2f us %7.3f   %s\n", "Title change + paint, new width / same width", c.plugin,
+                c.floor, c.ratio, "<= 1.10");
+}
+
+// The plug-in's whole-file writes, counted at its WriteFile import, and the host's one-key writes.
+int pluginFileWrites = 0;
+
+BOOL WINAPI countPluginWrite(HANDLE file, LPCVOID data, DWORD length, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    ++pluginFileWrites;
+    return WriteFile(file, data, length, written, overlapped);
+}
+
+// A storm of host messages from a fixed seed, as a busy desktop sends them: titles of random
+// length, sent texts, toggles from the menu and style changes, each followed by its paint. Timed
+// whole, with the writes it caused: the toggles' one key each, and nothing else.
+void hostMessageStormRow(HMODULE module, const std::string& work, HWND pluginWindow, HWND source)
+{
+    const int MESSAGES = 400;
+    const char* const toggles[] = {"@VistrelInternal FitText", "@VistrelInternal ShowIcon",
+                                   "@VistrelInternal SnapWindowToEdge", "@VistrelInternal ToggleWithPlugins"};
+    std::string wider = STYLE;
+    wider.replace(wider.find("bevelWidth: 1"), 13, "bevelWidth: 3");
+    const std::string styles[] = {STYLE, wider};
+    const std::string stylePath = work + "bench.style";
+    unsigned int seed = 20040117;
+    auto next = [&seed](unsigned int range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    makeForeground(source);
+    pump();
+    void* original = patchImport(module, "KERNEL32.dll", "WriteFile", reinterpret_cast<void*>(countPluginWrite));
+    pluginFileWrites = 0;
+    host::clearCalls();
+    int kinds[4] = {};
+    double start = seconds();
+    for (int i = 0; i < MESSAGES; ++i) {
+        unsigned int kind = next(10);
+        if (kind < 5) {
+            sourceTitle = std::string(1 + next(90), static_cast<char>('a' + next(26)));
+            SendMessageA(pluginWindow, WM_TIMER, 1, 0);
+            ++kinds[0];
+        } else if (kind < 8) {
+            std::string text(1 + next(90), static_cast<char>('A' + next(26)));
+            SendMessageA(pluginWindow, HM_SETLABEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            ++kinds[1];
+        } else if (kind < 9) {
+            host::broadcast(toggles[next(4)]);
+            ++kinds[2];
+        } else {
+            writeFile(stylePath, styles[next(2)]);
+            SendMessageA(pluginWindow, HM_RECONFIGURE, 0, 0);
+            ++kinds[3];
+        }
+        UpdateWindow(pluginWindow);
+    }
+    double took = (seconds() - start) * 1e3;
+    size_t keyWrites = host::callsNamed("WriteBool").size();
+    patchImport(module, "KERNEL32.dll", "WriteFile", original);
+    std::printf("%-52s %9.1f ms\n", "Seeded storm of 400 host messages, with paints", took);
+    std::printf("  %d titles, %d sent texts, %d toggles, %d style changes: %d whole-file writes, %zu one-key writes\n",
+                kinds[0], kinds[1], kinds[2], kinds[3], pluginFileWrites, keyWrites);
+    writeFile(stylePath, STYLE);
+    SendMessageA(pluginWindow, HM_RECONFIGURE, 0, 0);
+    readPluginSettings(work + "vistrel.rc", pluginWindow, "");
+}
+
 // The unchanged tick against its floor, which looks once a second beyond the title as the plug-in
 // does, and against the bare floor, which reads and compares the title alone.
 void unchangedTickRows(const char* what, int iterations, const std::function<void()>& pluginTick,
@@ -924,8 +936,10 @@ int runX86Rows(const std::string& dist)
 int main(int argc, char** argv)
 {
     if (argc == 3 && strcmp(argv[1], "--foreground") == 0) return runForegroundProcess(argv[2]);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: Duskwell.exe DIST_DIR   (the directory holding x86/ and x64/)\n");
+    // "--storm" runs the storm row alone, so that two builds can be timed back to back.
+    bool stormOnly = argc == 3 && strcmp(argv[2], "--storm") == 0;
+    if (argc != 2 && !stormOnly) {
+        std::fprintf(stderr, "usage: Duskwell.exe DIST_DIR [--storm]   (the directory holding x86/ and x64/)\n");
         return 2;
     }
     std::string dist = argv[1];
@@ -945,6 +959,18 @@ int main(int argc, char** argv)
     ParseItem("Flat Gradient Vertical", floorState.item);
     floorState.settingsPath = plugin.work + "floor.rc";
     watchFloorFolder(plugin.work);
+    if (stormOnly) {
+        beginPlugin(module);
+        pump();
+        HWND source = createWindow("VistrelBenchTitle", titleSourceProc, "", 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 320, 200);
+        hostMessageStormRow(module, plugin.work, FindWindowA("Vistrel", nullptr), source);
+        endPlugin();
+        DestroyWindow(source);
+        pump();
+        stopWatchingFloorFolder();
+        unloadBenchPlugin(plugin);
+        return 0;
+    }
 
     std::printf("Vistrel benchmark: 64-bit plug-in under Wine; each figure the median of %d runs,\n", RUNS);
     std::printf("plug-in and floor timed alternately in the same process, both reached through SendMessage.\n\n");
@@ -1028,13 +1054,7 @@ int main(int argc, char** argv)
                  "Quarterly report - draft B.docx", "<= 1.15");
     changedTicks("Changed tick + paint, auto-resize, new width *", "Quarterly report - draft A.docx",
                  "Quarterly report - final version B.docx", "<= 1.15");
-    // Both files get 20 KB of the user's comments; the plug-in takes its file's edit in the warm-up.
-    std::string comments;
-    while (comments.size() < 20 * 1024) comments += "# a note of the user's, kept by every write: " + std::string(30, 'n') + "\n";
-    writeFile(plugin.work + "vistrel.rc", comments + readFile(plugin.work + "vistrel.rc"));
-    writeFile(floorState.settingsPath, comments + readFile(floorState.settingsPath));
-    changedTicks("  the same, settings file with 20 KB of comments *", "Quarterly report - draft A.docx",
-                 "Quarterly report - final version B.docx", "<= 1.15");
+    newWidthAgainstSameWidthRow(pluginWindow, pluginTick);
 
     cutTitleRow(plugin.work + "vistrel.rc", pluginWindow);
     rulesRows(plugin.work + "vistrel.rc", pluginWindow, source, pluginTick, floorTickStep);
@@ -1077,6 +1097,7 @@ int main(int argc, char** argv)
     pluginWindow = FindWindowA("Vistrel", nullptr);
     std::printf("\n");
     saveToWindowRow(plugin.work + "vistrel.rc", pluginWindow);
+    hostMessageStormRow(module, plugin.work, pluginWindow, source);
     endPlugin();
     pump();
     DestroyWindow(source);
@@ -1123,11 +1144,8 @@ int main(int argc, char** argv)
             std::printf("%-52s %9lld bytes  %s\n", library.name, size, library.limited ? "<= 16384" : "");
         }
     }
-    std::printf("\n* Both sides resize their window, which the host snaps as it must for the plug-in's, and\n"
-                "  update a settings file on every change: each reads the whole file, to take an edit saved\n"
-                "  into it, updates its twelve lines in place keeping every other line, then writes a new\n"
-                "  file beside it and renames it over the old one, so that a failed write never leaves a cut\n"
-                "  file.\n");
+    std::printf("\n* Both sides resize their window, which the host snaps as it must for the plug-in's; neither\n"
+                "  writes a settings file for a resize.\n");
 
     stopWatchingFloorFolder();
     DeleteFileA(floorState.settingsPath.c_str());

@@ -45,16 +45,18 @@ void PluginInstance::writeSettings(bool takeEdits, const POINT* keepPosition)
     // the start of teardown it stays in the file as it is: the dying window takes nothing.
     bool overwrite = (!takeEdits || applyingSettings) && !tearingDown;
     for (int takes = 0;; ++takes) {
-        if (settingsFile.update(values, overwrite) != SETTINGS_EDIT_UNREAD || tearingDown || takes == EDIT_TAKES) return;
+        SettingsWrite written = settingsFile.update(values, overwrite);
+        if (written == SETTINGS_WRITTEN) placeUnsaved = false;
+        if (written != SETTINGS_EDIT_UNREAD || tearingDown || takes == EDIT_TAKES) return;
         takeSettings(keepPosition);
     }
 }
 
 // Before a write of the plug-in's own: an edit it has not read is taken first, so that the write
-// keeps it.
+// keeps it. Never in the middle of a change of the window: the write that ends the change takes it.
 bool PluginInstance::takeUnreadEdit()
 {
-    if (applyingSettings || tearingDown || !settingsFile.edited()) return false;
+    if (applyingSettings || makingChange || tearingDown || !settingsFile.edited()) return false;
     takeSettings(NULL);
     return true;
 }
@@ -76,10 +78,11 @@ bool PluginInstance::takeSettings(const POINT* keepPosition)
 }
 
 // The slit, the position, the topmost place, the translucency, the icon and the size follow what
-// was read, so that the window, the menu and the file agree. Position changes on the way save the
-// file without looking for edits: what was just read is the newest there is.
+// was read, so that the window, the menu and the file agree. Position changes on the way write
+// nothing: what was just read is the newest there is.
 void PluginInstance::applySettings(const SettingsValues& before)
 {
+    OwnChange change(makingChange);
     applyingSettings = true;
     if (values.inSlit && !frame.inSlit()) {
         frame.joinSlit();
@@ -103,18 +106,23 @@ void PluginInstance::applySettings(const SettingsValues& before)
     repaint();
 }
 
-void PluginInstance::reloadSettings()
+bool PluginInstance::reloadSettings()
 {
-    if (!takeSettings(NULL)) return;
+    if (!takeSettings(NULL)) return false;
     setLabel("RC Reloaded!");
     if (resizeToWidth()) repaint();
+    return true;
 }
 
-// Once a second, from the tick.
+// Once a second, from the tick; not while a drag moves the window, whose end saves its place.
 void PluginInstance::lookAtSettingsFile()
 {
-    if (!settingsFile.editHeldStill()) return;
-    reloadSettings();
+    if (dragMoving || !settingsFile.editHeldStill()) return;
+    // Locked between the look and the read: the label goes on, and the next look tries again.
+    if (!reloadSettings()) {
+        settingsFile.lookAgain();
+        return;
+    }
     // Shown for as long as a sent text, so that the user sees the edit was taken.
     repaint();
     label.startCountdown(values.timerInterval);
@@ -137,11 +145,12 @@ bool PluginInstance::resizeToWidth()
     return giveSize(width, layout.naturalHeight(values.showIcon));
 }
 
-// The size saved is the one the plug-in gives the window.
+// The size saved is the one the plug-in gives the window, at the next write made for another reason.
 bool PluginInstance::giveSize(int width, int height)
 {
     values.width = width;
     values.height = height;
+    OwnChange change(makingChange);
     return frame.resize(width, height);
 }
 
@@ -178,6 +187,7 @@ LRESULT PluginInstance::onDpiChanged(WPARAM newDpis, const RECT* suggested)
     // The system's suggestion scales the old size; the label decides the width where auto-resize is on.
     values.width = values.autoResize ? wantedWidth() : suggested->right - suggested->left;
     values.height = layout.naturalHeight(values.showIcon);
+    // A new size writes nothing; a new place the system suggests is saved, as any move is.
     frame.place(suggested->left, suggested->top, values.width, values.height);
     repaint();
     return 0;

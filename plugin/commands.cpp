@@ -155,14 +155,16 @@ void PluginInstance::toggleSlit()
 {
     bool join = !frame.inSlit();
     takeUnreadEdit();
+    // The state first: the slit's move comes nested, and is recorded as part of the change.
+    values.inSlit = join;
     if (join != frame.inSlit()) {
+        OwnChange change(makingChange);
         if (join) frame.joinSlit();
         else frame.leaveSlit(values.x, values.y);
     }
     values.inSlit = frame.inSlit();
-    // x and y may hold the slit's place, or the slit may leave the window where it stands: then no
-    // position change saves the new state, so it is saved here.
-    writeSettings();
+    // The toggle saves its state and the place the slit gave; an edit saved meanwhile is taken first.
+    writeSettings(true);
     // A window in the slit never steps back for a full-screen one; out of it, it may have to.
     frame.stepBackFor(GetForegroundWindow(), values.alwaysOnTop);
     repaint();
@@ -202,15 +204,36 @@ LRESULT PluginInstance::onPosChanging(WINDOWPOS* windowPos)
     return frame.onPosChanging(windowPos, values.snapWindow && !applyingSettings);
 }
 
+// A resize, re-order, show or hide writes nothing: the size is recorded at the next write. A new
+// place is saved at once, whoever moved the window, except within a change of the plug-in's own,
+// which saves it itself or leaves it to the next write, and within a drag, saved at its end.
 LRESULT PluginInstance::onPosChanged(const WINDOWPOS* windowPos)
 {
-    bool moved = windowPos->x != values.x || windowPos->y != values.y;
+    if (windowPos->x == values.x && windowPos->y == values.y) return 0;
     values.x = windowPos->x;
     values.y = windowPos->y;
-    // An edit of the file not yet read is taken before the write. A move is newer than the edit
-    // and keeps its place; a resize, re-order, show or hide takes the edit's.
+    placeUnsaved = true;
+    if (!makingChange && !dragMoving) savePlace();
+    return 0;
+}
+
+// An edit of the file not yet read is taken before the write; the move is newer and keeps its place.
+void PluginInstance::savePlace()
+{
     POINT now = {values.x, values.y};
-    writeSettings(true, moved ? &now : NULL);
+    writeSettings(true, &now);
+}
+
+LRESULT PluginInstance::onEnterSizeMove()
+{
+    dragMoving = true;
+    return 0;
+}
+
+LRESULT PluginInstance::onExitSizeMove()
+{
+    dragMoving = false;
+    if (placeUnsaved && !makingChange) savePlace();
     return 0;
 }
 

@@ -140,6 +140,9 @@ bool PluginInstance::startUp()
 void PluginInstance::shutDown()
 {
     tearingDown = true;
+    // A place recorded and not yet saved (a drag cut short, the slit's, a new scale's) is saved; an
+    // edit not yet read is left as it is.
+    if (placeUnsaved) writeSettings();
     settingsFile.stopWatching();
     label.removeHooks();
     tip.destroy();
@@ -230,6 +233,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_WINDOWPOSCHANGING: return instance->onPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
     case WM_WINDOWPOSCHANGED: return instance->onPosChanged(reinterpret_cast<const WINDOWPOS*>(lParam));
     case WM_NCHITTEST:        return instance->onHitTest();
+    case WM_ENTERSIZEMOVE:    return instance->onEnterSizeMove();
+    case WM_EXITSIZEMOVE:     return instance->onExitSizeMove();
     case WM_MOUSEACTIVATE:    return MA_NOACTIVATE;
     case WM_NCLBUTTONDOWN:    return instance->onNonClientLeftButtonDown(wParam, lParam);
     case WM_TIMER:            return instance->onTimer(wParam);

@@ -21,6 +21,21 @@ const UINT_PTR UPDATE_TIMER = 1;
 const UINT UPDATE_PERIOD_MS = 250;
 const DWORD LOOK_PERIOD_MS = 1000;   // the tick looks beyond the title at most this often
 
+// While it lives the plug-in is changing its own window: the position changes that come nested in
+// the change are recorded, but write nothing and take no edit. Nests.
+class OwnChange {
+public:
+    explicit OwnChange(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~OwnChange() { flag_ = was_; }
+
+    OwnChange(const OwnChange&) = delete;
+    OwnChange& operator=(const OwnChange&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
 class PluginInstance {
 public:
     explicit PluginInstance(HINSTANCE module);
@@ -72,6 +87,9 @@ public:
     LRESULT onNonClientLeftButtonDown(WPARAM hitTest, LPARAM point);
     LRESULT onPosChanging(WINDOWPOS* windowPos);
     LRESULT onPosChanged(const WINDOWPOS* windowPos);
+    // A drag, the frame's own or the system's move loop: its place is saved once, at its end.
+    LRESULT onEnterSizeMove();
+    LRESULT onExitSizeMove();
 
     // Commands and context menu.
     void buildMenu();
@@ -94,9 +112,12 @@ private:
     // keeps its new position.
     bool takeSettings(const POINT* keepPosition);
     bool takeUnreadEdit();
+    // Saves a new place of the window, taking an edit not yet read first.
+    void savePlace();
     // Asks the frame for this size and keeps it as the size saved; true when the window changed.
     bool giveSize(int width, int height);
-    void reloadSettings();
+    // Read Settings: false when the file could not be read, and nothing changed.
+    bool reloadSettings();
     void lookAtSettingsFile();
     void followWindowDpi();
 
@@ -110,6 +131,9 @@ private:
     bool labelChanged;              // the next tick resizes and repaints
     bool applyingSettings;          // the window is being brought in line with settings just read
     bool tearingDown;               // endPlugin has begun: no edit is taken, nothing applied to the window
+    bool makingChange;              // the plug-in is changing its window itself (see OwnChange)
+    bool dragMoving;                // a drag is moving the window: its place waits for the end
+    bool placeUnsaved;              // the window stands where the file does not say yet
     bool registered;                // HM_REGISTER was sent and not yet withdrawn
     DWORD lastLook;                 // tick count of the last once-a-second look
     Menu* mainMenu;

@@ -7,9 +7,11 @@
 
 #include "duskwell_api.h"
 #include "settings_update.h"
+#include "system.h"
 #include "text.h"
 
 static const char* const FILE_NAMES[] = {"vistrel.rc", "vistrelrc"};
+const int KEY_COUNT = 12;   // the lines every update writes
 
 // directory + name into path; false, with path emptied, when the result would not fit,
 // so that a cut path is never used.
@@ -35,12 +37,35 @@ static bool findIn(const char* directory, char (&settingsPath)[PATH_SIZE])
     return false;
 }
 
+// A wide path in the ANSI code page, whole; false where a character has no place in it.
+static bool ansiPath(const WCHAR* wide, char (&path)[PATH_SIZE])
+{
+    BOOL lossy = FALSE;
+    return WideCharToMultiByte(CP_ACP, 0, wide, -1, path, PATH_SIZE, NULL, &lossy) > 0 && !lossy;
+}
+
+// The module's path as the host's 8-bit functions can open it. The 8-bit name holds '?' for every
+// character outside the ANSI code page and names nothing; the short name, where the volume keeps
+// one, is plain. False where there is no such path, or it would be cut.
+static bool modulePath(HMODULE module, char (&path)[PATH_SIZE])
+{
+    DWORD length = GetModuleFileNameA(module, path, PATH_SIZE);
+    if (length == 0 || length >= PATH_SIZE) return false;
+    WCHAR wide[PATH_SIZE];
+    length = GetModuleFileNameW(module, wide, PATH_SIZE);
+    // Windows 95, 98 and Me have no wide names: the 8-bit one is all there is.
+    if (length == 0 || length >= PATH_SIZE || ansiPath(wide, path)) return true;
+    GetShortPathNameFn getShortPathName = systemFunctionAs<GetShortPathNameFn>(GET_SHORT_PATH_NAME);
+    WCHAR shortName[PATH_SIZE];
+    length = getShortPathName != NULL ? getShortPathName(wide, shortName, PATH_SIZE) : 0;
+    return length > 0 && length < PATH_SIZE && ansiPath(shortName, path);
+}
+
 bool SettingsFile::locate(HMODULE module)
 {
-    // The plug-in's own directory; a module path the buffer had to cut is no directory at all.
+    // The plug-in's own directory; a module path that cannot be named whole is no directory at all.
     char pluginDir[PATH_SIZE];
-    DWORD length = GetModuleFileNameA(module, pluginDir, PATH_SIZE);
-    bool pluginDirUsable = length > 0 && length < PATH_SIZE;
+    bool pluginDirUsable = modulePath(module, pluginDir);
     if (!pluginDirUsable) pluginDir[0] = '\0';
     int last = static_cast<int>(strlen(pluginDir)) - 1;
     while (last >= 1 && pluginDir[last] != '\\') --last;
@@ -56,7 +81,7 @@ bool SettingsFile::locate(HMODULE module)
     hostDir[PATH_SIZE - 1] = '\0';
     if (findIn(hostDir, path_)) return true;
 
-    // A plug-in directory too long for a path keeps its settings beside the host instead.
+    // A plug-in directory the host's functions cannot name keeps its settings beside the host instead.
     if (!createdUsable) joinPath(created, hostDir, FILE_NAMES[0]);
     copyText(path_, created);
     return false;
@@ -263,6 +288,7 @@ SettingsRead SettingsFile::read(SettingsValues& values, char*& bytes, DWORD& len
     } else {
         known_ = false;
     }
+    unsavedCount_ = 0;
     readValues(file, values);
     return SETTINGS_READ;
 }
@@ -286,7 +312,7 @@ SettingsWrite SettingsFile::update(const SettingsValues& values, bool overwriteE
         return SETTINGS_EDIT_UNREAD;
     }
 
-    KeyUpdate updates[] = {
+    KeyUpdate updates[KEY_COUNT + UNSAVED_LIMIT] = {
         {"vistrel.position.x:", values.x, false, "\n", false},
         {"vistrel.position.y:", values.y, false, "\n", false},
         {"vistrel.alwaysOnTop:", values.alwaysOnTop, true, "\n", false},
@@ -300,12 +326,21 @@ SettingsWrite SettingsFile::update(const SettingsValues& values, bool overwriteE
         {"vistrel.width:", values.width, false, "\r\n", false},
         {"vistrel.height:", values.height, false, "\r\n", false},
     };
+    // Toggles the host could not write go with the lines; a key among the twelve is already there.
+    int count = KEY_COUNT;
+    for (int i = 0; i < unsavedCount_; ++i) {
+        bool listed = false;
+        for (int k = 0; k < KEY_COUNT && !listed; ++k) listed = sameTextIgnoringCase(updates[k].key, unsaved_[i].key);
+        if (listed) continue;
+        KeyUpdate unsaved = {unsaved_[i].key, unsaved_[i].value, true, "\n", false};
+        updates[count++] = unsaved;
+    }
     DWORD size = length + UPDATE_ROOM;
     char* updated = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size));
     size_t updatedLength = 0;
     SettingsWrite result = SETTINGS_NOT_WRITTEN;
     if (updated != NULL &&
-        updateLines(bytes, length, updates, sizeof updates / sizeof updates[0], updated, size, updatedLength)) {
+        updateLines(bytes, length, updates, count, updated, size, updatedLength)) {
         DWORD newLength = static_cast<DWORD>(updatedLength);
         if (exists && newLength == length && memcmp(updated, bytes, length) == 0) {
             result = SETTINGS_WRITTEN;
@@ -314,6 +349,7 @@ SettingsWrite SettingsFile::update(const SettingsValues& values, bool overwriteE
             result = SETTINGS_WRITTEN;
         }
     }
+    if (result == SETTINGS_WRITTEN) unsavedCount_ = 0;
     freeBytes(updated);
     freeBytes(bytes);
     return result;
@@ -321,8 +357,42 @@ SettingsWrite SettingsFile::update(const SettingsValues& values, bool overwriteE
 
 void SettingsFile::writeBool(const char* key, bool value)
 {
-    if (!tooLarge()) WriteBool(path_, key, value);
-    remember();
+    if (tooLarge()) {
+        remember();
+        return;
+    }
+    WriteBool(path_, key, value);
+    // The host tells nothing of a write that failed: the file shows it. One the plug-in cannot read
+    // or that lacks the value is no edit of the user's; the value waits for the next update.
+    KeyUpdate written = {key, value, true, "\n", false};
+    char* bytes = NULL;
+    DWORD length = 0;
+    bool exists = false;
+    if (readWholeFile(path_, readSharing(), bytes, length, exists) && exists && holdsValue(bytes, length, written)) {
+        rememberWritten(bytes, length);
+        forgetUnsaved(key);
+    } else {
+        keepUnsaved(key, value);
+    }
+    freeBytes(bytes);
+}
+
+void SettingsFile::keepUnsaved(const char* key, bool value)
+{
+    forgetUnsaved(key);
+    if (unsavedCount_ == UNSAVED_LIMIT) return;
+    unsaved_[unsavedCount_].key = key;
+    unsaved_[unsavedCount_].value = value;
+    ++unsavedCount_;
+}
+
+void SettingsFile::forgetUnsaved(const char* key)
+{
+    for (int i = 0; i < unsavedCount_; ++i) {
+        if (!sameTextIgnoringCase(unsaved_[i].key, key)) continue;
+        unsaved_[i] = unsaved_[--unsavedCount_];
+        return;
+    }
 }
 
 void SettingsFile::remember()
@@ -421,4 +491,11 @@ bool SettingsFile::editHeldStill()
     changeSeen_ = false;
     // The plug-in's own writes are reported too; only bytes it did not write or read are taken.
     return !isKnown(length, hash);
+}
+
+// The size and time of the last look still hold the file as it was offered.
+void SettingsFile::lookAgain()
+{
+    changing_ = true;
+    changeSeen_ = true;
 }

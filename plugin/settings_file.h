@@ -1,6 +1,7 @@
 // The settings file part: where the file is, what of it was last read or written (its length and a
-// hash of its bytes), the watch of its folder, and every read and write of it. It reads into
-// settings values and updates the file from them; it never touches the window or the label.
+// hash of its bytes), the toggles the host could not write yet, the watch of its folder, and every
+// read and write of it. It reads into settings values and updates the file from them; it never
+// touches the window or the label.
 #pragma once
 
 #include <windows.h>
@@ -47,6 +48,9 @@ public:
     // nothing when no byte would change. Unless overwriteEdit, an edit not yet read is left alone.
     SettingsWrite update(const SettingsValues& values, bool overwriteEdit);
     // One key written through the host, as its toggles write theirs; the write is the plug-in's own.
+    // Where the host could not write it (the file locked, read-only), the file stays as last known and
+    // the key is written with the next update; a read of the file forgets it, the file's being newer.
+    // The key is a string that lives as long as the plug-in.
     void writeBool(const char* key, bool value);
     // The file holds bytes the plug-in has neither read nor written.
     bool edited() const;
@@ -56,12 +60,22 @@ public:
     void watch();
     void stopWatching();
     bool editHeldStill();
+    // The edit editHeldStill offered could not be read after all: offered again at the next look.
+    void lookAgain();
 
 private:
     DWORD readSharing() const;
     void remember();
     void rememberWritten(const char* text, DWORD length);
     bool isKnown(DWORD length, unsigned long long hash) const;
+    void keepUnsaved(const char* key, bool value);
+    void forgetUnsaved(const char* key);
+
+    static const int UNSAVED_LIMIT = 16;
+    struct UnsavedKey {
+        const char* key;
+        bool value;
+    };
 
     bool ntFamily_;
     char path_[PATH_SIZE];
@@ -73,4 +87,6 @@ private:
     bool changeSeen_;              // the size and time below hold the file at the last look
     DWORD changedSizeLow_, changedSizeHigh_;
     FILETIME changedTime_;
+    UnsavedKey unsaved_[UNSAVED_LIMIT];   // toggles the host could not write yet
+    int unsavedCount_;
 };

@@ -90,6 +90,17 @@ bool isKey(const char* text, const SettingsLine& line, const char* key)
     return line.keyed && sameWord(text + line.keyBegin, line.keyEnd - line.keyBegin, key);
 }
 
+bool holdsValue(const char* text, SettingsOffset length, const KeyUpdate& update)
+{
+    for (SettingsOffset at = firstLine(text, length); at < length;) {
+        SettingsLine line;
+        readLine(text, length, at, line);
+        if (isKey(text, line, update.key)) return readsAs(text + line.valueBegin, line.valueEnd - line.valueBegin, update);
+        at = line.next;
+    }
+    return false;
+}
+
 bool updateLines(const char* text, SettingsOffset length, KeyUpdate* updates, int count, char* out, size_t size,
                  size_t& outLength)
 {

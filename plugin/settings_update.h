@@ -30,8 +30,12 @@ void readLine(const char* text, SettingsOffset length, SettingsOffset at, Settin
 // The line's key is key (which ends with its colon), letter case ignored.
 bool isKey(const char* text, const SettingsLine& line, const char* key);
 
-// Room the update may add to a file: every key's line written at most once fits.
-const SettingsOffset UPDATE_ROOM = 1024;
+// The first line of the key holds the value, as the host's readers read it.
+bool holdsValue(const char* text, SettingsOffset length, const KeyUpdate& update);
+
+// Room the update may add to a file: every key's line written at most once fits, toggles the host
+// could not write among them.
+const SettingsOffset UPDATE_ROOM = 2048;
 
 // The file's bytes with the first line of each key holding its value, in out; every other byte is
 // kept, and missing keys are appended, ending as the first line does. An empty file becomes the

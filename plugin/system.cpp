@@ -28,6 +28,7 @@ static const char* functionName(SystemFunction function)
     case OPEN_PROCESS:                  return "OpenProcess";
     case QUERY_FULL_PROCESS_IMAGE_NAME: return "QueryFullProcessImageNameW";
     case GET_MODULE_HANDLE_EX:          return "GetModuleHandleExW";
+    case GET_SHORT_PATH_NAME:           return "GetShortPathNameW";
     default:                            return NULL;
     }
 }

@@ -19,12 +19,14 @@ enum SystemFunction {
     OPEN_PROCESS,                      // KERNEL32 from here on
     QUERY_FULL_PROCESS_IMAGE_NAME,
     GET_MODULE_HANDLE_EX,
+    GET_SHORT_PATH_NAME,
     SYSTEM_FUNCTION_COUNT
 };
 
 typedef HMONITOR(WINAPI* MonitorFromRectFn)(LPCRECT, DWORD);
 typedef HMONITOR(WINAPI* MonitorFromWindowFn)(HWND, DWORD);
 typedef BOOL(WINAPI* GetMonitorInfoFn)(HMONITOR, LPMONITORINFO);
+typedef DWORD(WINAPI* GetShortPathNameFn)(LPCWSTR, LPWSTR, DWORD);
 
 // The function's address, looked up on first use and kept; NULL where the system lacks it.
 FARPROC systemFunction(SystemFunction function);

@@ -286,6 +286,8 @@ LRESULT WindowFrame::onNonClientLeftButtonDown(WPARAM hitTest, LPARAM point)
     dragTarget_.y = frame.top;
     // Where the system allows it, the pointer stays with the window while the button is down.
     SetCapture(window_);
+    // The window hears of the drag as the system's move loop tells it.
+    SendMessageA(window_, WM_ENTERSIZEMOVE, 0, 0);
     return 0;
 }
 
@@ -312,6 +314,7 @@ void WindowFrame::endDrag()
     dragging_ = false;
     KillTimer(window_, DRAG_TIMER);
     if (GetCapture() == window_) ReleaseCapture();
+    SendMessageA(window_, WM_EXITSIZEMOVE, 0, 0);
 }
 
 LRESULT WindowFrame::onPosChanging(WINDOWPOS* windowPos, bool snap)

@@ -53,7 +53,8 @@ public:
     void hide();
     void startShown(HWND foreground, bool alwaysOnTop);
 
-    // Ctrl-drag: the window moves without taking the foreground.
+    // Ctrl-drag: the window moves without taking the foreground. The window hears of its start and
+    // end as WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE, as the system's move loop tells them.
     LRESULT onHitTest() const;
     LRESULT onNonClientLeftButtonDown(WPARAM hitTest, LPARAM point);
     LRESULT onDragTimer();

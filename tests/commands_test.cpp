@@ -746,17 +746,12 @@ TEST_F(Commands, ShowAndHideBroadcastsInAnyLetterCase)
             if (c.slit) ShowWindow(w, SW_HIDE);
             ASSERT_FALSE(IsWindowVisible(w));
         }
-        bool visibleBefore = IsWindowVisible(w) != FALSE;
         ASSERT_TRUE(writeFile(settingsPath(), "# untouched\n"));
 
         host::broadcast(c.text);
         EXPECT_EQ(IsWindowVisible(w) != FALSE, c.visibleAfter);
-        // Showing or hiding is a position change, and only that writes the file here.
-        if (visibleBefore != c.visibleAfter) {
-            EXPECT_EQ(settingsValues(settingsText()).size(), 12u);
-        } else {
-            EXPECT_EQ(settingsText(), "# untouched\n");
-        }
+        // Showing or hiding moves nothing, so nothing is written.
+        EXPECT_EQ(settingsText(), "# untouched\n");
 
         // The user's window keeps the foreground through the show and the hide.
         EXPECT_EQ(GetForegroundWindow(), app.handle());

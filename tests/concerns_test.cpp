@@ -316,6 +316,8 @@ TEST_F(Concerns, AfterAnEditTakenBeforeAWriteALabelOfTheWidthItSaysIsApplied)
     ForegroundWindow app(std::string(30, 'x').c_str());
     tick();
     ASSERT_EQ(windowWidth(window()), 150);
+    // A move writes the width the title gave.
+    SetWindowPos(window(), nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     std::string edited = settingsText();
     size_t at = edited.find("vistrel.width: 150");

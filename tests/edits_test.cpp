@@ -191,23 +191,25 @@ protected:
     std::map<std::string, std::string> saved() { return settingsValues(settingsText()); }
 };
 
-TEST_F(SettingsEdits, AWindowChangeRightAfterAnEditTakesTheEditBeforeItWrites)
+// A move writes the new place, and takes the edit first; a resize, re-order, show or hide writes
+// nothing, so it takes nothing either, and the edit waits for the next write (or the look).
+TEST_F(SettingsEdits, AMoveRightAfterAnEditTakesTheEditBeforeItWritesAndOtherChangesLeaveIt)
 {
     struct Case {
         const char* name;
         std::function<void()> change;
-        bool keepsItsPosition;  // a move is newer than the edit; any other change takes the edit's place
+        bool moves;
         bool visible;
     };
     const Case cases[] = {
+        {"a move", [this] { SetWindowPos(window(), nullptr, 200, 210, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
+         true, true},
         {"a title that resizes the window",
          [this] {
              ForegroundWindow app(std::string(50, 'T').c_str());
              tick();
          },
          false, true},
-        {"a move", [this] { SetWindowPos(window(), nullptr, 200, 210, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
-         true, true},
         {"a re-order", [this] { SetWindowPos(window(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); },
          false, true},
         {"a hide", [this] { ShowWindow(window(), SW_HIDE); }, false, false},
@@ -228,17 +230,23 @@ TEST_F(SettingsEdits, AWindowChangeRightAfterAnEditTakesTheEditBeforeItWrites)
         ASSERT_TRUE(writeFile(settingsPath(), EDITED_SETTINGS));
         c.change();
         pumpMessages();
-
-        POINT expected = c.keepsItsPosition ? POINT{200, 210} : POINT{500, 300};
-        EXPECT_EQ(position().x, expected.x);
-        EXPECT_EQ(position().y, expected.y);
-        EXPECT_TRUE(isLayered(w)) << "the edit's translucency is applied";
         EXPECT_EQ(IsWindowVisible(w) != FALSE, c.visible);
+        if (!c.moves) {
+            EXPECT_EQ(settingsText(), EDITED_SETTINGS) << "nothing written";
+            EXPECT_EQ(position().x, 40);
+            EXPECT_FALSE(isLayered(w)) << "nothing taken";
+            SetWindowPos(window(), nullptr, 200, 210, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            pumpMessages();
+        }
+
+        EXPECT_EQ(position().x, 200) << "the move is newer than the edit";
+        EXPECT_EQ(position().y, 210);
+        EXPECT_TRUE(isLayered(w)) << "the edit's translucency is applied";
         auto values = saved();
         EXPECT_EQ(values["vistrel.transparency:"], "true") << "the edit survives the rewrite";
         EXPECT_EQ(values["vistrel.snapWindow:"], "false");
-        EXPECT_EQ(values["vistrel.position.x:"], std::to_string(expected.x));
-        EXPECT_EQ(values["vistrel.position.y:"], std::to_string(expected.y));
+        EXPECT_EQ(values["vistrel.position.x:"], "200");
+        EXPECT_EQ(values["vistrel.position.y:"], "210");
         EXPECT_EQ(values.size(), 12u) << "every key saved";
         end();
     }
@@ -407,6 +415,34 @@ TEST_F(SettingsEdits, ALockedFileIsLeftAloneUntilItCanBeRead)
     // Unlocked, the edit is taken at the next look.
     ASSERT_TRUE(tickUntil([this] { return isLayered(window()); }));
     EXPECT_EQ(settingsReads(), 1u);
+}
+
+// Another program holds the file locked while the user toggles, so the host cannot write the keys.
+// The file the plug-in knew is no edit of the user's: once the lock goes, the next write saves the
+// toggles with the rest, one beyond the twelve lines among them, and nothing is undone.
+TEST_F(SettingsEdits, TogglesMadeWhileTheFileIsLockedAreKeptOnceTheLockGoes)
+{
+    beginQuietly();
+    HWND w = window();
+    ASSERT_TRUE(isTopmost(w));
+    HANDLE lock = CreateFileA(settingsPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    host::broadcast("@VistrelInternal AlwaysOnTop");
+    host::broadcast("@VistrelInternal FitText");
+    CloseHandle(lock);
+    EXPECT_EQ(settingsText(), START_SETTINGS) << "nothing could be written";
+
+    SetWindowPos(w, nullptr, 220, 230, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pumpMessages();
+    tickFor(2500);
+    EXPECT_EQ(settingsReads(), 0u) << "the old file was taken as an edit";
+    EXPECT_FALSE(isTopmost(w)) << "the toggle stays";
+    EXPECT_EQ(position().x, 220);
+    auto values = saved();
+    EXPECT_EQ(values["vistrel.alwaysOnTop:"], "false");
+    EXPECT_EQ(values["vistrel.fitText:"], "true");
+    EXPECT_EQ(values["vistrel.position.x:"], "220");
 }
 
 TEST_F(SettingsEdits, AReadOnlyFileIsTakenButNeverWritten)

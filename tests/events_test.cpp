@@ -170,6 +170,8 @@ TEST_F(WindowEvents, ForegroundAndTitleChangesAreShownWithNoTick)
     const int width = static_cast<int>(renamed.size()) * 5;
     EXPECT_EQ(windowWidth(window()), width);
     EXPECT_EQ(drawTextCalls.size(), draws + 1) << "one paint for one change";
+    // The next write, here a move, records the width.
+    SetWindowPos(window(), nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_EQ(settingsValues(settingsText())["vistrel.width:"], std::to_string(width))
         << settingsText();
 
@@ -320,7 +322,7 @@ TEST_F(WindowEvents, AStormOfEventsPaintsOncePerRealChange)
         std::string start = cut ? drawn.text.substr(0, drawn.text.size() - 3) : drawn.text;
         EXPECT_EQ(start, cut ? titles[i].substr(0, start.size()) : titles[i]) << drawn.text;
     }
-    EXPECT_NE(settingsText(), settingsBefore) << "the width followed the titles";
+    EXPECT_EQ(settingsText(), settingsBefore) << "the widths of the titles write nothing";
 }
 
 TEST_F(WindowEvents, HooksAreSetAndRemovedInBalanceOverCyclesAndFailedStarts)

@@ -323,6 +323,9 @@ TEST_F(FitText, EverydayTitlesGetTheWidthOfTheirDrawnText)
             DrawTextRecord shown = shownDraw();
             EXPECT_TRUE(shown.wide == c.title);
             EXPECT_EQ(shown.format, FITTING_FORMAT) << "drawn whole";
+            // The next write, here a move, records the width.
+            RECT r = windowRect();
+            SetWindowPos(window(), nullptr, r.left + 10, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             EXPECT_EQ(settingsValues(settingsText())["vistrel.width:"], std::to_string(windowWidth(window())));
         }
         end();

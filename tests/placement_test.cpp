@@ -1,4 +1,4 @@
-// Window placement and pointer handling through the real window: every position change saved,
+// Window placement and pointer handling through the real window: every new place saved,
 // snapping, Ctrl-drag with real input, hit testing, clicks and close requests.
 #include <algorithm>
 #include <cstdlib>
@@ -123,13 +123,12 @@ LRESULT CALLBACK recordDelivery(int code, WPARAM wParam, LPARAM lParam)
 
 using Placement = PluginFixture;
 
-TEST_F(Placement, EveryPositionChangeSavesTheCurrentPositionKeepingOtherLines)
+TEST_F(Placement, EveryNewPlaceIsSavedKeepingOtherLinesAndNothingElseWrites)
 {
     writeSettings(FLOATING_SETTINGS);
     ASSERT_EQ(begin(), 0);
     HWND w = window();
-    EXPECT_EQ(settingsText(), std::string(FLOATING_SETTINGS) + "vistrel.width: 100\nvistrel.height: 16\n")
-        << "the first show at start-up adds the keys the file lacked";
+    EXPECT_EQ(settingsText(), FLOATING_SETTINGS) << "the start, its first show among it, writes nothing";
 
     struct Change {
         const char* name;

@@ -1,7 +1,7 @@
 // Faults a careful reading of the plug-in turned up, through the real DLL: the library kept for a late
 // icon answer wherever it lies, system libraries taken from the system folder only, a blank after a
-// rule's prefix, a byte-order mark before the first line, a settings file that cannot be read, and the
-// icon of a window that is gone.
+// rule's prefix, a byte-order mark before the first line, a settings file that cannot be read, a
+// folder the code page cannot name, and the icon of a window that is gone.
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -240,6 +240,32 @@ TEST_P(ReviewKeptLibrary, AnIconAnswerOwedAtTheEndKeepsTheLibraryLoadedAndComesS
     }
 }
 
+// The settings are kept where the host's 8-bit functions can open them: in the plug-in's folder by
+// its short name where the volume keeps one, else beside the host. Saved, read back, and found again
+// at the next start.
+TEST_P(ReviewKeptLibrary, SettingsAreSavedAndReadBack)
+{
+    ASSERT_EQ(begin(), 0);
+    const std::wstring besidePlugin = dllCopy.substr(0, dllCopy.find_last_of(L'\\') + 1) + L"vistrel.rc";
+    bool inPluginFolder = GetFileAttributesW(besidePlugin.c_str()) != INVALID_FILE_ATTRIBUTES;
+    ASSERT_NE(inPluginFolder, fileExists(hostDir + "vistrel.rc")) << "one file, in one of the two folders";
+    ASSERT_TRUE(isTopmost(window()));
+    SetWindowPos(window(), nullptr, 210, 220, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pumpMessages();
+    host::broadcast("@VistrelInternal AlwaysOnTop");
+    host::broadcast(READ_SETTINGS);
+    RECT r = windowRect();
+    EXPECT_EQ(r.left, 210) << "read back, not reset";
+    EXPECT_FALSE(isTopmost(window()));
+    end();
+
+    ASSERT_EQ(begin(), 0);
+    r = windowRect();
+    EXPECT_EQ(r.left, 210);
+    EXPECT_EQ(r.top, 220);
+    EXPECT_FALSE(isTopmost(window()));
+}
+
 // Windows 8.1, which has the monitor DPI's library, and Windows 7, which has none in its system folder;
 // on both GetDpiForWindow is missing, so the scale is asked of the monitor.
 struct ReportedWindows {
@@ -442,6 +468,45 @@ TEST_F(Review, AFileLockedBetweenTheLookAndTheReadChangesNothing)
         host::broadcast(READ_SETTINGS);
         expectPrivateSettingsAt(120, 130);
     }
+}
+
+// The same lock when the once-a-second look finds an edit by itself: the label goes on following
+// titles, and the edit is taken at a later look, once the file can be read.
+TEST_F(Review, AnEditLockedBetweenTheLookAndTheReadFreezesNothingAndIsTakenLater)
+{
+    writeSettings("vistrel.position.x: 120\nvistrel.position.y: 130\nvistrel.timerInterval: 8\n");
+    ForegroundWindow app(L"First title");
+    ASSERT_EQ(begin(), 0);
+    tick();
+    ASSERT_EQ(shownLabel(), "First title");
+    ImportPatch open(module, "KERNEL32.dll", "CreateFileA", reinterpret_cast<void*>(recordSettingsOpen));
+    ImportPatch close(module, "KERNEL32.dll", "CloseHandle", reinterpret_cast<void*>(lockAfterTheLook));
+    ASSERT_TRUE(open.active() && close.active());
+
+    writeSettings("# edited by hand\nvistrel.position.x: 200\nvistrel.position.y: 210\nvistrel.timerInterval: 8\n");
+    scannedReads.clear();
+    scannedPath = settingsPath();
+    EXPECT_TRUE(pumpUntil([this] {
+        tick();
+        Sleep(20);
+        return scannerLock != INVALID_HANDLE_VALUE;
+    }, 5000)) << "the look found the edit";
+    scannedPath.clear();
+    scannedReads.clear();
+    app.setTitle(L"Second title");
+    tick();
+    EXPECT_EQ(shownLabel(), "Second title") << "the label froze";
+    EXPECT_EQ(windowRect().left, 120);
+
+    CloseHandle(scannerLock);
+    scannerLock = INVALID_HANDLE_VALUE;
+    EXPECT_TRUE(pumpUntil([this] {
+        tick();
+        Sleep(20);
+        return windowRect().left == 200;
+    }, 3000)) << "the edit was taken at a later look";
+    EXPECT_EQ(windowRect().top, 210);
+    EXPECT_EQ(shownLabel(), "RC Reloaded!");
 }
 
 // The label stays, as the last title does, but the icon of a window that no longer exists is dropped

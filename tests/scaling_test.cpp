@@ -330,6 +330,8 @@ protected:
             RECT r = windowRect();
             EXPECT_EQ(r.right - r.left, expectedWidth);
             EXPECT_EQ(r.bottom - r.top, scale.height);
+            // The label writes nothing; the next write, here a move, records the size.
+            SetWindowPos(window(), nullptr, 250 + c.cells, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             auto saved = settingsValues(settingsText());
             EXPECT_EQ(saved["vistrel.width:"], std::to_string(expectedWidth));
             EXPECT_EQ(saved["vistrel.height:"], std::to_string(scale.height));
@@ -408,6 +410,7 @@ TEST_F(ScaledHost, ALimitAtTheLeastWidthStillGivesTheFirstLabelItsHeight)
     RECT r = windowRect();
     EXPECT_EQ(r.right - r.left, scale_.leastWidth);
     EXPECT_EQ(r.bottom - r.top, scale_.height);
+    SetWindowPos(window(), nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_EQ(settingsValues(settingsText())["vistrel.height:"], std::to_string(scale_.height));
 }
 

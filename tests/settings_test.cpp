@@ -718,6 +718,7 @@ TEST_P(SettingsBadInput, BadFilesGiveDefaultsOrWhatCanBeReadWithoutAMessage)
         EXPECT_EQ(r.top, c.y);
         host::sendSetLabel("still alive");
         EXPECT_EQ(shownLabel(), "still alive");
+        host::broadcast("@VistrelInternal SaveSettings");
         RECT now = windowRect();
         end();
         // The plug-in's lines are made sound; whatever else the file held stays.

@@ -471,6 +471,7 @@ TEST_F(Spine, SecondBeginWhileRunningIsRefusedAndLeavesTheRunningInstanceAsItWas
         writeSettings(std::string("vistrel.autoResize: false\nvistrel.inSlit: ") + (c.runningInSlit ? "true" : "false") + "\n");
         ASSERT_EQ(beginEx(host::slitWindow()), 0);
         HWND w = window();
+        host::broadcast("@VistrelInternal SaveSettings");
         const std::string before = settingsText();
         host::clearCalls();
         int second = c.how == 0   ? beginPlugin(module)

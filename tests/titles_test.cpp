@@ -117,6 +117,9 @@ TEST_F(Titles, ALongTitleIsCutAtTheLastWholeCharacter)
         EXPECT_TRUE(shown.unicode);
         EXPECT_TRUE(showsLabel(shown, window(), c.shown));
         EXPECT_EQ(windowWidth(window()), c.width);
+        // The title writes nothing; the next write, here a move, records the window's width.
+        RECT r = windowRect();
+        SetWindowPos(window(), nullptr, r.left + 10, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         EXPECT_EQ(settingsValues(settingsText())["vistrel.width:"], std::to_string(c.width))
             << "the settings file records the window's width";
         tick();
