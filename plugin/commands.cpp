@@ -77,14 +77,9 @@ LRESULT PluginInstance::onBroadcast(const char* text)
     char command[TEXT_SIZE];
     copyText(command, text);
 
-    if (sameTextIgnoringCase(command, "@DKShowPlugins")) {
-        hidden = false;
-        frame.show();
-        return 0;
-    }
-    if (sameTextIgnoringCase(command, "@DKHidePlugins")) {
-        hidden = true;
-        if (values.pluginToggle) frame.hide();
+    if (sameTextIgnoringCase(command, "@DKShowPlugins") || sameTextIgnoringCase(command, "@DKHidePlugins")) {
+        frame.setPluginsHidden(sameTextIgnoringCase(command, "@DKHidePlugins"));
+        applyFrame();
         return 0;
     }
     if (IsInString(command, COMMAND_PREFIX)) {
@@ -115,34 +110,33 @@ void PluginInstance::runCommand(const char* word)
 {
     if (sameTextIgnoringCase(word, "AlwaysOnTop")) {
         flipAndSave(values.alwaysOnTop, "vistrel.alwaysOnTop:");
-        frame.setTopmost(values.alwaysOnTop);
-        // Only a topmost window steps back for a full-screen one.
-        frame.stepBackFor(GetForegroundWindow(), values.alwaysOnTop);
+        applyValues();
     } else if (sameTextIgnoringCase(word, "SnapWindowToEdge")) {
         flipAndSave(values.snapWindow, "vistrel.snapWindow:");
     } else if (sameTextIgnoringCase(word, "ToggleWithPlugins")) {
+        // While the host's plug-ins are hidden the window hides or shows at once.
         flipAndSave(values.pluginToggle, "vistrel.pluginToggle:");
+        applyValues();
     } else if (sameTextIgnoringCase(word, "ToggleSlit")) {
         toggleSlit();
     } else if (sameTextIgnoringCase(word, "Transparency")) {
         toggleTransparency();
     } else if (sameTextIgnoringCase(word, "AutoResize")) {
+        // Turned on, the window fits the label at once.
         flipAndSave(values.autoResize, "vistrel.autoResize:");
+        applyValues();
     } else if (sameTextIgnoringCase(word, "ShowIcon")) {
         flipAndSave(values.showIcon, "vistrel.showIcon:");
         followIcon(label.window());
-        resizeToWidth();
-        repaint();
+        applyValues();
     } else if (sameTextIgnoringCase(word, "FitText")) {
         flipAndSave(values.fitText, "vistrel.fitText:");
-        resizeToWidth();
-        repaint();
+        applyValues();
     } else if (sameTextIgnoringCase(word, "About")) {
         MessageBoxA(hostWnd, VISTREL_TITLE, "About " VISTREL_NAME, MB_OK | MB_ICONINFORMATION);
     } else if (sameTextIgnoringCase(word, "SaveSettings")) {
         writeSettings();
-        setLabel("RC Saved!");
-        if (resizeToWidth()) repaint();
+        showHeld("RC Saved!");
     } else if (sameTextIgnoringCase(word, "ReadSettings")) {
         reloadSettings();
     } else if (sameTextIgnoringCase(word, "EditSettings")) {
@@ -151,38 +145,34 @@ void PluginInstance::runCommand(const char* word)
     }
 }
 
+// The value first, then the window follows it: the slit joined or left, translucency, the step
+// back for a full-screen window and visibility as out of or in the slit they are.
 void PluginInstance::toggleSlit()
 {
     bool join = !frame.inSlit();
     takeUnreadEdit();
-    if (join != frame.inSlit()) {
-        if (join) frame.joinSlit();
-        else frame.leaveSlit(values.x, values.y);
-    }
-    values.inSlit = frame.inSlit();
+    values.inSlit = join;
+    applyValues();
     // x and y may hold the slit's place, or the slit may leave the window where it stands: then no
     // position change saves the new state, so it is saved here.
     writeSettings();
-    // A window in the slit never steps back for a full-screen one; out of it, it may have to.
-    frame.stepBackFor(GetForegroundWindow(), values.alwaysOnTop);
-    repaint();
 }
 
+// In the slit the value is saved and shows once the window leaves it.
 void PluginInstance::toggleTransparency()
 {
     if (frame.layeredSupported()) {
         bool value = !values.transparency;
         takeUnreadEdit();
         values.transparency = value;
-        frame.setTranslucent(value, values.alpha);
         settingsFile.writeBool("vistrel.transparency:", value);
     }
-    repaint();
+    applyValues();
 }
 
 void PluginInstance::relayToTip(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    tip.relay(hwnd, message, wParam, lParam);
+    tip.relay(frame.window(), message, wParam, lParam);
 }
 
 LRESULT PluginInstance::onHitTest()
@@ -199,7 +189,7 @@ LRESULT PluginInstance::onNonClientLeftButtonDown(WPARAM hitTest, LPARAM point)
 // Settings place the window where they say, as start-up does; snapping is for moves.
 LRESULT PluginInstance::onPosChanging(WINDOWPOS* windowPos)
 {
-    return frame.onPosChanging(windowPos, values.snapWindow && !applyingSettings);
+    return frame.onPosChanging(windowPos, values.snapWindow && !placingFromSettings);
 }
 
 LRESULT PluginInstance::onPosChanged(const WINDOWPOS* windowPos)

@@ -22,6 +22,8 @@ enum WindowEvent {
 
 class LabelSource {
 public:
+    // An empty label, nothing read, followed or hooked.
+    LabelSource();
     // On the NT family titles are read, kept and drawn as Unicode, in the wide label.
     void setNtFamily(bool ntFamily) { ntFamily_ = ntFamily; }
     const WCHAR* wide() const { return wideLabel_; }
