@@ -83,10 +83,14 @@ void PluginInstance::applySettings(const SettingsValues& before)
     applyingSettings = true;
     placingFromSettings = true;
     bool slitAskedFor = values.inSlit;
+    // Before the frame's changes, whose position messages would report the place it leaves.
+    if (!slitAskedFor) frame.moveTo(values.x, values.y);
     applyFrame();
     // A file that asks for a slit the host does not offer is corrected, as the toggle does.
-    if (slitAskedFor && !values.inSlit) writeSettings();
-    frame.moveTo(values.x, values.y);
+    if (slitAskedFor && !values.inSlit) {
+        writeSettings();
+        frame.moveTo(values.x, values.y);
+    }
     if (values.showIcon != before.showIcon) followIcon(label.window());
     resizeToWidth();
     placingFromSettings = false;
@@ -109,7 +113,7 @@ void PluginInstance::applyValues()
 
 void PluginInstance::reloadSettings()
 {
-    if (takeSettings(NULL)) showHeld("RC Reloaded!");
+    if (takeSettings(NULL)) showNotice("RC Reloaded!");
 }
 
 // Once a second, from the tick.
@@ -232,6 +236,14 @@ void PluginInstance::showHeld(const char* text)
     resizeToWidth();
     repaint();
     label.startCountdown(values.timerInterval);
+}
+
+// A longer pause already begun (that of a new settings file) is kept.
+void PluginInstance::showNotice(const char* text)
+{
+    int pause = label.countdown();
+    showHeld(text);
+    if (pause > values.timerInterval) label.startCountdown(pause);
 }
 
 void PluginInstance::followIcon(HWND window)

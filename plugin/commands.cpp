@@ -136,7 +136,7 @@ void PluginInstance::runCommand(const char* word)
         MessageBoxA(hostWnd, VISTREL_TITLE, "About " VISTREL_NAME, MB_OK | MB_ICONINFORMATION);
     } else if (sameTextIgnoringCase(word, "SaveSettings")) {
         writeSettings();
-        showHeld("RC Saved!");
+        showNotice("RC Saved!");
     } else if (sameTextIgnoringCase(word, "ReadSettings")) {
         reloadSettings();
     } else if (sameTextIgnoringCase(word, "EditSettings")) {

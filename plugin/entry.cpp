@@ -158,7 +158,7 @@ static void freeInstance()
 
 static int begin(HINSTANCE module, HWND slit)
 {
-    void* memory = malloc(sizeof(PluginInstance));
+    void* memory = calloc(1, sizeof(PluginInstance));
     if (memory == NULL) return 1;
     theInstance = new (memory) PluginInstance(module, slit);
 

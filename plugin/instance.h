@@ -88,8 +88,10 @@ private:
     void flipAndSave(bool& setting, const char* key);
     void freeMenu();
     void setLabel(const char* text);
-    // A sent text or a notice of the plug-in's own: drawn at once and held for timerInterval ticks.
+    // A sent text, drawn at once and held for timerInterval ticks.
     void showHeld(const char* text);
+    // A notice of the plug-in's own ("RC Saved!"), held as a sent text is so that it can be read.
+    void showNotice(const char* text);
     void labelTextChanged();
     // The frame shows what the values say; a host without a slit keeps the window floating.
     void applyFrame();

@@ -48,6 +48,7 @@ public:
     // A sent text stays for this many ticks before titles are followed again.
     void startCountdown(int ticks) { countdown_ = ticks; }
     bool countingDown() const { return countdown_ > 0; }
+    int countdown() const { return countdown_; }
     // One tick of the countdown; false when there was none to count.
     bool countDown();
 

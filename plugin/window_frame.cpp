@@ -24,7 +24,7 @@ bool setWindowAlpha(HWND window, int alpha)
 
 WindowFrame::WindowFrame()
     : window_(NULL), slit_(NULL), inSlit_(false), layeredSupported_(false), alpha_(-1), pluginsHidden_(false),
-      steppedBack_(false), dragging_(false)
+      steppedBack_(false), showInSlit_(false), dragging_(false)
 {
     dragGrab_.x = dragGrab_.y = 0;
     dragTarget_.x = dragTarget_.y = 0;
@@ -63,6 +63,7 @@ void WindowFrame::moveTo(int x, int y)
 void WindowFrame::joinSlit()
 {
     inSlit_ = slit_ != NULL;
+    showInSlit_ = inSlit_;
     if (inSlit_) SendMessageA(slit_, HM_SLITADD, 0, reinterpret_cast<LPARAM>(window_));
 }
 
@@ -77,6 +78,12 @@ void WindowFrame::leaveSlitForGood()
 {
     if (inSlit_) SendMessageA(slit_, HM_SLITREMOVE, 0, reinterpret_cast<LPARAM>(window_));
     inSlit_ = false;
+}
+
+void WindowFrame::setPluginsHidden(bool hidden)
+{
+    pluginsHidden_ = hidden;
+    if (!hidden) showInSlit_ = true;
 }
 
 void WindowFrame::apply(const SettingsValues& values, HWND foreground)
@@ -233,12 +240,15 @@ bool WindowFrame::fullScreenInFront(HWND foreground) const
 // back for a full-screen window by hiding: under Wine a window shown again comes on top of the
 // others a moment later whatever its place in the z-order, so a lowered window would not stay
 // behind. The slit shows and hides what it holds with the host's plug-ins, so there the window is
-// only shown, once they show. Nothing of this is saved: alwaysOnTop stays as the user set it.
+// shown when it joins and when they show again, and otherwise left as the slit has it. Nothing of
+// this is saved: alwaysOnTop stays as the user set it.
 void WindowFrame::showOrHide(bool pluginToggle, bool alwaysOnTop, bool cameBack)
 {
     bool shown = true;
+    bool showInSlit = showInSlit_;
+    showInSlit_ = false;
     if (inSlit_) {
-        if (pluginsHidden_) return;
+        if (!showInSlit || pluginsHidden_) return;
     } else {
         shown = !steppedBack_ && !(pluginsHidden_ && pluginToggle);
     }

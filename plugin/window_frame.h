@@ -28,7 +28,7 @@ public:
     bool inSlit() const { return inSlit_; }
     bool layeredSupported() const { return layeredSupported_; }
     // The host has hidden its plug-ins: the label waits, and the window hides where the values say so.
-    void setPluginsHidden(bool hidden) { pluginsHidden_ = hidden; }
+    void setPluginsHidden(bool hidden);
     bool pluginsHidden() const { return pluginsHidden_; }
     // The window's size now; false before it exists.
     bool size(int& width, int& height) const;
@@ -74,6 +74,7 @@ private:
     int alpha_;            // the opacity last given to the layered window, or -1
     bool pluginsHidden_;   // the host's plug-ins are hidden
     bool steppedBack_;     // hidden for a full-screen window; the label still follows titles
+    bool showInSlit_;      // in the slit the window is shown at the next apply: it joined, or the plug-ins showed
     bool dragging_;        // a Ctrl press is moving the window
     POINT dragGrab_;       // where the pointer holds the window, from its top left corner
     POINT dragTarget_;     // the position the pointer last asked for, before snapping
