@@ -113,6 +113,7 @@ void PluginInstance::runCommand(const char* word)
         applyValues();
     } else if (sameTextIgnoringCase(word, "SnapWindowToEdge")) {
         flipAndSave(values.snapWindow, "vistrel.snapWindow:");
+        applyValues();
     } else if (sameTextIgnoringCase(word, "ToggleWithPlugins")) {
         // While the host's plug-ins are hidden the window hides or shows at once.
         flipAndSave(values.pluginToggle, "vistrel.pluginToggle:");
@@ -145,8 +146,8 @@ void PluginInstance::runCommand(const char* word)
     }
 }
 
-// The value first, then the window follows it: the slit joined or left, translucency, the step
-// back for a full-screen window and visibility as out of or in the slit they are.
+// The value first, then the window follows it: the slit joined or left, and the translucency, step
+// back and visibility of the place it is in now.
 void PluginInstance::toggleSlit()
 {
     bool join = !frame.inSlit();
