@@ -84,33 +84,40 @@ void PluginInstance::applySettings(const SettingsValues& before)
 {
     OwnChange change(makingChange);
     applyingSettings = true;
-    if (values.inSlit && !frame.inSlit()) {
-        frame.joinSlit();
-        // A file that asks for a slit the host does not offer is corrected, as the toggle does.
-        if (!frame.inSlit()) {
-            values.inSlit = false;
-            writeSettings();
-        }
-    } else if (!values.inSlit && frame.inSlit()) {
-        frame.leaveSlit(values.x, values.y);
+    placingFromSettings = true;
+    bool slitAskedFor = values.inSlit;
+    // Before the frame's changes, whose position messages would report the place it leaves.
+    if (!slitAskedFor) frame.moveTo(values.x, values.y);
+    applyFrame();
+    // A file that asks for a slit the host does not offer is corrected, as the toggle does.
+    if (slitAskedFor && !values.inSlit) {
+        writeSettings();
+        frame.moveTo(values.x, values.y);
     }
-    frame.moveTo(values.x, values.y);
-    frame.setTopmost(values.alwaysOnTop);
-    // In the slit translucency is left as it is, as the slit toggle leaves it.
-    if (!frame.inSlit()) frame.setTranslucent(values.transparency, values.alpha);
     if (values.showIcon != before.showIcon) followIcon(label.window());
     resizeToWidth();
+    placingFromSettings = false;
     applyingSettings = false;
-    // Always on top or the slit may have changed whether the window steps back.
-    frame.stepBackFor(GetForegroundWindow(), values.alwaysOnTop);
+    repaint();
+}
+
+void PluginInstance::applyFrame()
+{
+    frame.apply(values, GetForegroundWindow());
+    values.inSlit = frame.inSlit();
+}
+
+void PluginInstance::applyValues()
+{
+    applyFrame();
+    resizeToWidth();
     repaint();
 }
 
 bool PluginInstance::reloadSettings()
 {
     if (!takeSettings(NULL)) return false;
-    setLabel("RC Reloaded!");
-    if (resizeToWidth()) repaint();
+    showNotice("RC Reloaded!");
     return true;
 }
 
@@ -119,13 +126,7 @@ void PluginInstance::lookAtSettingsFile()
 {
     if (dragMoving || !settingsFile.editHeldStill()) return;
     // Locked between the look and the read: the label goes on, and the next look tries again.
-    if (!reloadSettings()) {
-        settingsFile.lookAgain();
-        return;
-    }
-    // Shown for as long as a sent text, so that the user sees the edit was taken.
-    repaint();
-    label.startCountdown(values.timerInterval);
+    if (!reloadSettings()) settingsFile.lookAgain();
 }
 
 int PluginInstance::wantedWidth()
@@ -137,26 +138,23 @@ int PluginInstance::wantedWidth()
     return wanted < least ? least : wanted;
 }
 
-bool PluginInstance::resizeToWidth()
-{
-    int width = 0, height = 0;
-    if (values.autoResize) width = wantedWidth();
-    else if (!frame.size(width, height)) return false;
-    return giveSize(width, layout.naturalHeight(values.showIcon));
-}
-
 // The size saved is the one the plug-in gives the window, at the next write made for another reason.
-bool PluginInstance::giveSize(int width, int height)
+bool PluginInstance::resizeToWidth(int ownWidth, const POINT* at)
 {
+    int width = ownWidth, height = 0;
+    if (values.autoResize) width = wantedWidth();
+    else if (width <= 0 && !frame.size(width, height)) return false;
     values.width = width;
-    values.height = height;
+    values.height = layout.naturalHeight(values.showIcon);
+    // A place the system asks for is saved as any move is; a size of the plug-in's own writes nothing.
+    if (at != NULL) return frame.resize(values.width, values.height, at);
     OwnChange change(makingChange);
-    return frame.resize(width, height);
+    return frame.resize(values.width, values.height, NULL);
 }
 
 void PluginInstance::readStyle()
 {
-    layout.readStyle(hwnd);
+    layout.readStyle(frame.window());
 }
 
 LRESULT PluginInstance::onReconfigure()
@@ -171,11 +169,11 @@ LRESULT PluginInstance::onReconfigure()
 // Once the window exists it may have a DPI of its own, where the screen's was read before.
 void PluginInstance::followWindowDpi()
 {
-    int windowDpi = LayoutPart::windowDpi(hwnd);
+    int windowDpi = LayoutPart::windowDpi(frame.window());
     if (windowDpi == layout.dpi()) return;
     layout.scaleTo(windowDpi);
-    // Just made, the window takes the least width and natural height of its own scale.
-    giveSize(values.autoResize ? wantedWidth() : layout.leastWidth(), layout.naturalHeight(values.showIcon));
+    // Just made, the window takes the least width of its own scale.
+    resizeToWidth(layout.leastWidth());
 }
 
 LRESULT PluginInstance::onDpiChanged(WPARAM newDpis, const RECT* suggested)
@@ -185,10 +183,9 @@ LRESULT PluginInstance::onDpiChanged(WPARAM newDpis, const RECT* suggested)
     if (newDpi <= 0 || suggested == NULL) return 0;
     layout.scaleTo(newDpi);
     // The system's suggestion scales the old size; the label decides the width where auto-resize is on.
-    values.width = values.autoResize ? wantedWidth() : suggested->right - suggested->left;
-    values.height = layout.naturalHeight(values.showIcon);
-    // A new size writes nothing; a new place the system suggests is saved, as any move is.
-    frame.place(suggested->left, suggested->top, values.width, values.height);
+    POINT at = {suggested->left, suggested->top};
+    resizeToWidth(suggested->right - suggested->left, &at);
+    applyFrame();
     repaint();
     return 0;
 }
@@ -206,30 +203,53 @@ bool PluginInstance::iconShown() const
 
 LRESULT PluginInstance::onPaint()
 {
+    HWND window = frame.window();
     RECT client;
-    GetClientRect(hwnd, &client);
+    GetClientRect(window, &client);
     PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
+    HDC dc = BeginPaint(window, &ps);
     if (dc == NULL) return 0;
     LabelText text = labelText();
     bool cut = layout.paint(dc, client, text, iconShown() ? icon.handle() : NULL);
-    tip.update(hwnd, cut, client, text.wide, text.narrow, layout.scaled(TIP_WIDTH));
-    EndPaint(hwnd, &ps);
+    tip.update(window, cut, client, text.wide, text.narrow, layout.scaled(TIP_WIDTH));
+    EndPaint(window, &ps);
     return 0;
 }
 
 void PluginInstance::repaint()
 {
-    InvalidateRect(hwnd, NULL, TRUE);
+    InvalidateRect(frame.window(), NULL, TRUE);
 }
 
 // A text of the host's or the plug-in's own: no icon.
 void PluginInstance::setLabel(const char* text)
 {
     label.setText(text);
-    layout.labelChanged();
-    tip.labelChanged();
+    labelTextChanged();
     icon.drop();
+}
+
+// The layout measures the label again and the tooltip takes its text again, when next asked.
+void PluginInstance::labelTextChanged()
+{
+    layout.forgetMeasure();
+    tip.forgetText();
+}
+
+void PluginInstance::showHeld(const char* text)
+{
+    setLabel(text);
+    resizeToWidth();
+    repaint();
+    label.startCountdown(values.timerInterval);
+}
+
+// A longer pause already begun (that of a new settings file) is kept.
+void PluginInstance::showNotice(const char* text)
+{
+    int pause = label.countdown();
+    showHeld(text);
+    if (pause > values.timerInterval) label.startCountdown(pause);
 }
 
 void PluginInstance::followIcon(HWND window)
@@ -248,10 +268,7 @@ bool PluginInstance::takeTitle(HWND window)
     // The same text from another window is a new label where it may bring another icon; without
     // icons it changes nothing that shows.
     if (change == LABEL_KEPT || (change == LABEL_NEW_WINDOW && !values.showIcon)) return false;
-    if (change == LABEL_NEW_TEXT) {
-        layout.labelChanged();
-        tip.labelChanged();
-    }
+    if (change == LABEL_NEW_TEXT) labelTextChanged();
     followIcon(window);
     return true;
 }
@@ -267,7 +284,7 @@ LRESULT PluginInstance::onTimer(WPARAM timerId)
     DWORD now = GetTickCount();
     if (now - lastLook >= LOOK_PERIOD_MS) {
         lastLook = now;
-        frame.stepBackFor(GetForegroundWindow(), values.alwaysOnTop);
+        applyFrame();
         // The label stays when its window closes; the icon, which was the window's, goes.
         if (icon.dropIfGone() && values.showIcon) {
             resizeToWidth();
@@ -281,12 +298,11 @@ LRESULT PluginInstance::onTimer(WPARAM timerId)
 // What a tick does with the foreground title; window events call it too, at once.
 void PluginInstance::followForeground()
 {
-    if (hidden) return;
+    if (frame.pluginsHidden()) return;
 
     HWND foreground = GetForegroundWindow();
-    if (foreground != NULL && takeTitle(foreground)) labelChanged = true;
-    if (labelChanged) {
-        labelChanged = false;
+    if ((foreground != NULL && takeTitle(foreground)) || fitAtNextTick) {
+        fitAtNextTick = false;
         resizeToWidth();
         repaint();
     }
@@ -296,11 +312,8 @@ void PluginInstance::followForeground()
 
 LRESULT PluginInstance::onSetLabel(const char* text)
 {
-    if (hidden || text == NULL) return 0;
-    setLabel(text);
-    resizeToWidth();
-    repaint();
-    label.startCountdown(values.timerInterval);
+    if (frame.pluginsHidden() || text == NULL) return 0;
+    showHeld(text);
     return 0;
 }
 
@@ -309,13 +322,13 @@ void PluginInstance::onWindowEvent(HWINEVENTHOOK hook, DWORD event, HWND window,
     WindowEvent heard = label.classify(hook, event, window, object, child);
     if (heard == EVENT_IGNORED) return;
     // A sent text counting down and hidden plug-ins leave the label alone, as on a tick.
-    bool paused = label.countingDown() || hidden;
+    bool paused = label.countingDown() || frame.pluginsHidden();
     if (heard == EVENT_TITLE) {
         if (!paused) followForeground();
         return;
     }
     HWND foreground = GetForegroundWindow();
-    frame.stepBackFor(foreground, values.alwaysOnTop);
+    applyFrame();
     if (heard == EVENT_PLACE) return;
     if (!paused) {
         followForeground();

@@ -77,14 +77,9 @@ LRESULT PluginInstance::onBroadcast(const char* text)
     char command[TEXT_SIZE];
     copyText(command, text);
 
-    if (sameTextIgnoringCase(command, "@DKShowPlugins")) {
-        hidden = false;
-        frame.show();
-        return 0;
-    }
-    if (sameTextIgnoringCase(command, "@DKHidePlugins")) {
-        hidden = true;
-        if (values.pluginToggle) frame.hide();
+    if (sameTextIgnoringCase(command, "@DKShowPlugins") || sameTextIgnoringCase(command, "@DKHidePlugins")) {
+        frame.setPluginsHidden(sameTextIgnoringCase(command, "@DKHidePlugins"));
+        applyFrame();
         return 0;
     }
     if (IsInString(command, COMMAND_PREFIX)) {
@@ -115,34 +110,34 @@ void PluginInstance::runCommand(const char* word)
 {
     if (sameTextIgnoringCase(word, "AlwaysOnTop")) {
         flipAndSave(values.alwaysOnTop, "vistrel.alwaysOnTop:");
-        frame.setTopmost(values.alwaysOnTop);
-        // Only a topmost window steps back for a full-screen one.
-        frame.stepBackFor(GetForegroundWindow(), values.alwaysOnTop);
+        applyValues();
     } else if (sameTextIgnoringCase(word, "SnapWindowToEdge")) {
         flipAndSave(values.snapWindow, "vistrel.snapWindow:");
+        applyValues();
     } else if (sameTextIgnoringCase(word, "ToggleWithPlugins")) {
+        // While the host's plug-ins are hidden the window hides or shows at once.
         flipAndSave(values.pluginToggle, "vistrel.pluginToggle:");
+        applyValues();
     } else if (sameTextIgnoringCase(word, "ToggleSlit")) {
         toggleSlit();
     } else if (sameTextIgnoringCase(word, "Transparency")) {
         toggleTransparency();
     } else if (sameTextIgnoringCase(word, "AutoResize")) {
+        // Turned on, the window fits the label at once.
         flipAndSave(values.autoResize, "vistrel.autoResize:");
+        applyValues();
     } else if (sameTextIgnoringCase(word, "ShowIcon")) {
         flipAndSave(values.showIcon, "vistrel.showIcon:");
         followIcon(label.window());
-        resizeToWidth();
-        repaint();
+        applyValues();
     } else if (sameTextIgnoringCase(word, "FitText")) {
         flipAndSave(values.fitText, "vistrel.fitText:");
-        resizeToWidth();
-        repaint();
+        applyValues();
     } else if (sameTextIgnoringCase(word, "About")) {
         MessageBoxA(hostWnd, VISTREL_TITLE, "About " VISTREL_NAME, MB_OK | MB_ICONINFORMATION);
     } else if (sameTextIgnoringCase(word, "SaveSettings")) {
         writeSettings();
-        setLabel("RC Saved!");
-        if (resizeToWidth()) repaint();
+        showNotice("RC Saved!");
     } else if (sameTextIgnoringCase(word, "ReadSettings")) {
         reloadSettings();
     } else if (sameTextIgnoringCase(word, "EditSettings")) {
@@ -151,40 +146,37 @@ void PluginInstance::runCommand(const char* word)
     }
 }
 
+// The value first, then the window follows it: the slit joined or left, and the translucency, step
+// back and visibility of the place it is in now.
 void PluginInstance::toggleSlit()
 {
     bool join = !frame.inSlit();
     takeUnreadEdit();
-    // The state first: the slit's move comes nested, and is recorded as part of the change.
     values.inSlit = join;
-    if (join != frame.inSlit()) {
+    {
+        // The slit's move comes nested, and is recorded as part of the change.
         OwnChange change(makingChange);
-        if (join) frame.joinSlit();
-        else frame.leaveSlit(values.x, values.y);
+        applyValues();
     }
-    values.inSlit = frame.inSlit();
     // The toggle saves its state and the place the slit gave; an edit saved meanwhile is taken first.
     writeSettings(true);
-    // A window in the slit never steps back for a full-screen one; out of it, it may have to.
-    frame.stepBackFor(GetForegroundWindow(), values.alwaysOnTop);
-    repaint();
 }
 
+// In the slit the value is saved and shows once the window leaves it.
 void PluginInstance::toggleTransparency()
 {
     if (frame.layeredSupported()) {
         bool value = !values.transparency;
         takeUnreadEdit();
         values.transparency = value;
-        frame.setTranslucent(value, values.alpha);
         settingsFile.writeBool("vistrel.transparency:", value);
     }
-    repaint();
+    applyValues();
 }
 
 void PluginInstance::relayToTip(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    tip.relay(hwnd, message, wParam, lParam);
+    tip.relay(frame.window(), message, wParam, lParam);
 }
 
 LRESULT PluginInstance::onHitTest()
@@ -201,7 +193,7 @@ LRESULT PluginInstance::onNonClientLeftButtonDown(WPARAM hitTest, LPARAM point)
 // Settings place the window where they say, as start-up does; snapping is for moves.
 LRESULT PluginInstance::onPosChanging(WINDOWPOS* windowPos)
 {
-    return frame.onPosChanging(windowPos, values.snapWindow && !applyingSettings);
+    return frame.onPosChanging(windowPos, values.snapWindow && !placingFromSettings);
 }
 
 // A resize, re-order, show or hide writes nothing: the size is recorded at the next write. A new

@@ -11,7 +11,6 @@
 #include "version.h"
 
 PluginInstance* theInstance = NULL;
-HWND slitWnd = NULL;
 
 const UINT registeredMessages[] = {HM_RECONFIGURE, HM_BROADCAST, HM_SETLABEL, 0};
 
@@ -37,16 +36,15 @@ static void iconAnswerSink(HWND window, ULONG_PTR request, HICON answer)
     if (instance != NULL) instance->onIconAnswer(window, request, answer);
 }
 
-PluginInstance::PluginInstance(HINSTANCE module)
+PluginInstance::PluginInstance(HINSTANCE module, HWND slit)
+    : hInstance(module), hostWnd(GetDKWnd()), ntFamily(false), values(), fitAtNextTick(false),
+      applyingSettings(false), placingFromSettings(false), tearingDown(false), registered(false), lastLook(0),
+      mainMenu(NULL), windowMenu(NULL), settingsMenu(NULL), settingsFile()
 {
-    // Everything starts zeroed (the memory is cleared before construction); these are the
-    // values that matter before the settings and the style are read.
-    hInstance = module;
-    hostWnd = GetDKWnd();
-
     OSVERSIONINFOA version;
     ntFamily = systemVersion(version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
-    layeredSupported = ntFamily && version.dwMajorVersion > 4;
+    frame.setLayeredSupported(ntFamily && version.dwMajorVersion > 4);
+    frame.setSlit(slit);
     settingsFile.setNtFamily(ntFamily);
     rules.setNtFamily(ntFamily);
     label.setNtFamily(ntFamily);
@@ -69,7 +67,7 @@ PluginInstance::PluginInstance(HINSTANCE module)
 
 void PluginInstance::release()
 {
-    if (hwnd != NULL) KillTimer(hwnd, UPDATE_TIMER);
+    if (frame.window() != NULL) KillTimer(frame.window(), UPDATE_TIMER);
     layout.freeStyle();
     freeMenu();
 }
@@ -94,43 +92,37 @@ bool PluginInstance::startUp()
     // Made at its natural height: the first paint shows the whole text, whatever auto-resize says.
     values.width = layout.leastWidth();
     values.height = layout.naturalHeight(values.showIcon);
-    hwnd = CreateWindowExA(WS_EX_TOOLWINDOW, CLASS_NAME, NULL, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, values.x,
-                           values.y, values.width, values.height, NULL, NULL, hInstance, NULL);
-    if (hwnd == NULL) {
+    HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, CLASS_NAME, NULL, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                                  values.x, values.y, values.width, values.height, NULL, NULL, hInstance, NULL);
+    frame.attach(window);
+    if (window == NULL) {
         showStartError(NULL, "Error creating window", VISTREL_TITLE);
         UnregisterClassA(CLASS_NAME, hInstance);
         return false;
     }
-    frame.attach(hwnd, slitWnd, layeredSupported);
     followWindowDpi();
 
-    if (values.inSlit) frame.joinSlit();
-    values.inSlit = frame.inSlit();
-    if (!frame.inSlit() && values.transparency) frame.setTranslucent(true, values.alpha);
-
-    SendMessageA(hostWnd, HM_REGISTER, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(registeredMessages));
+    SendMessageA(hostWnd, HM_REGISTER, reinterpret_cast<WPARAM>(window), reinterpret_cast<LPARAM>(registeredMessages));
     registered = true;
-    MakeSticky(hwnd);
+    MakeSticky(window);
 
-    if (values.alwaysOnTop) frame.setTopmost(true);
-    // Shown without activation: the user's window keeps the keyboard focus, and the first tick
-    // reads its title.
-    frame.startShown(GetForegroundWindow(), values.alwaysOnTop);
+    // The slit, translucency, topmost, and shown without activation: the user's window keeps the
+    // keyboard focus, and the first tick reads its title.
+    applyFrame();
     lastLook = GetTickCount();
-    InvalidateRect(hwnd, NULL, TRUE);
+    InvalidateRect(window, NULL, TRUE);
 
-    labelChanged = true;
+    fitAtNextTick = true;
     label.startCountdown(0);
-    if (SetTimer(hwnd, UPDATE_TIMER, UPDATE_PERIOD_MS, NULL) == 0) {
+    if (SetTimer(window, UPDATE_TIMER, UPDATE_PERIOD_MS, NULL) == 0) {
         showStartError(NULL, "Error creating update timer", "Vistrel");
         Log("Could not create Vistrel update timer", NULL);
         // Nothing of the window may outlive the instance: not its slit place either.
-        if (frame.inSlit()) SendMessageA(slitWnd, HM_SLITREMOVE, 0, reinterpret_cast<LPARAM>(hwnd));
+        frame.leaveSlitForGood();
         shutDown();
         return false;
     }
 
-    hidden = false;
     setIconAnswerSink(iconAnswerSink);
     label.setHooks(windowEventProc);
     settingsFile.watch();
@@ -146,12 +138,13 @@ void PluginInstance::shutDown()
     settingsFile.stopWatching();
     label.removeHooks();
     tip.destroy();
+    HWND window = frame.window();
     if (registered) {
-        SendMessageA(hostWnd, HM_UNREGISTER, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(registeredMessages));
+        SendMessageA(hostWnd, HM_UNREGISTER, reinterpret_cast<WPARAM>(window), reinterpret_cast<LPARAM>(registeredMessages));
         registered = false;
     }
-    if (hwnd != NULL) {
-        DestroyWindow(hwnd);
+    if (window != NULL) {
+        DestroyWindow(window);
         UnregisterClassA(CLASS_NAME, hInstance);
     }
 }
@@ -164,15 +157,13 @@ static void freeInstance()
     theInstance = NULL;
     instance->~PluginInstance();
     free(instance);
-    slitWnd = NULL;
 }
 
 static int begin(HINSTANCE module, HWND slit)
 {
     void* memory = calloc(1, sizeof(PluginInstance));
     if (memory == NULL) return 1;
-    slitWnd = slit;
-    theInstance = new (memory) PluginInstance(module);
+    theInstance = new (memory) PluginInstance(module, slit);
 
     if (!theInstance->startUp()) {
         freeInstance();

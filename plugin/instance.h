@@ -38,7 +38,8 @@ private:
 
 class PluginInstance {
 public:
-    explicit PluginInstance(HINSTANCE module);
+    // slit: the host's slit window, or NULL where it offers none.
+    PluginInstance(HINSTANCE module, HWND slit);
 
     // Start-up after construction; false when a step failed (its message box was shown).
     bool startUp();
@@ -47,8 +48,8 @@ public:
     // What the instance holds beyond its window.
     void release();
     HINSTANCE module() const { return hInstance; }
-    HWND window() const { return hwnd; }
-    void setWindow(HWND window) { hwnd = window; }
+    HWND window() const { return frame.window(); }
+    void setWindow(HWND window) { frame.attach(window); }
     bool inSlit() const { return frame.inSlit(); }
 
     // Style and painting.
@@ -68,9 +69,11 @@ public:
     // The one apply path: the slit, the place, topmost, translucency, the icon and the size follow
     // the values, compared with those before.
     void applySettings(const SettingsValues& before);
-    // The window's size for the label, the icon and the settings: auto-resize decides the width,
-    // the natural height holds always. True when the window changed size.
-    bool resizeToWidth();
+    // The one sizing path, for the label, the icon, the settings and the scale: auto-resize decides
+    // the width, else the window keeps its own, or takes ownWidth where a new scale gives one; the
+    // natural height holds always. At a new scale the system may suggest a place too. True when the
+    // window changed size.
+    bool resizeToWidth(int ownWidth = 0, const POINT* at = NULL);
     // The width auto-resize gives the label now: within the limit, at least the least width.
     int wantedWidth();
 
@@ -103,6 +106,15 @@ private:
     void flipAndSave(bool& setting, const char* key);
     void freeMenu();
     void setLabel(const char* text);
+    // A sent text, drawn at once and held for timerInterval ticks.
+    void showHeld(const char* text);
+    // A notice of the plug-in's own ("RC Saved!"), held as a sent text is so that it can be read.
+    void showNotice(const char* text);
+    void labelTextChanged();
+    // The frame shows what the values say; a host without a slit keeps the window floating.
+    void applyFrame();
+    // A toggle's change reaches the window: what the frame shows, the size, a repaint.
+    void applyValues();
     bool takeTitle(HWND window);
     void followIcon(HWND window);
     bool iconShown() const;
@@ -114,22 +126,18 @@ private:
     bool takeUnreadEdit();
     // Saves a new place of the window, taking an edit not yet read first.
     void savePlace();
-    // Asks the frame for this size and keeps it as the size saved; true when the window changed.
-    bool giveSize(int width, int height);
     // Read Settings: false when the file could not be read, and nothing changed.
     bool reloadSettings();
     void lookAtSettingsFile();
     void followWindowDpi();
 
     HINSTANCE hInstance;
-    HWND hwnd;
     HWND hostWnd;
     bool ntFamily;                  // titles are read, kept and drawn as Unicode
-    bool layeredSupported;
-    SettingsValues values;
-    bool hidden;                    // the host's plug-ins are hidden: the label waits
-    bool labelChanged;              // the next tick resizes and repaints
-    bool applyingSettings;          // the window is being brought in line with settings just read
+    SettingsValues values;          // inSlit among them is the setting; the frame says where the window is
+    bool fitAtNextTick;             // the first tick fits the window and repaints, whatever the title
+    bool applyingSettings;          // settings just read are being applied: a write overwrites an unread edit
+    bool placingFromSettings;       // the window is being put where settings just read say: no snapping
     bool tearingDown;               // endPlugin has begun: no edit is taken, nothing applied to the window
     bool makingChange;              // the plug-in is changing its window itself (see OwnChange)
     bool dragMoving;                // a drag is moving the window: its place waits for the end
@@ -150,7 +158,6 @@ private:
 };
 
 extern PluginInstance* theInstance;
-extern HWND slitWnd;
 
 // Builds the command list that pluginInfo(7) returns.
 const char* commandList();

@@ -118,6 +118,16 @@ const char* LabelSource::narrowTitle() const
     return readTitle_;
 }
 
+LabelSource::LabelSource()
+    : ntFamily_(false), window_(NULL), readKnown_(false), readWindow_(NULL), titleLength_(0), countdown_(0), proc_(NULL),
+      foregroundHook_(NULL), nameHook_(NULL), nameHookProcess_(0), followed_(NULL)
+{
+    label_[0] = '\0';
+    wideLabel_[0] = L'\0';
+    readTitle_[0] = '\0';
+    readWideTitle_[0] = L'\0';
+}
+
 void LabelSource::setText(const char* text)
 {
     // A sent text gives way to the title at the next poll, which runs the rules again.

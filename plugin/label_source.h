@@ -22,6 +22,8 @@ enum WindowEvent {
 
 class LabelSource {
 public:
+    // An empty label, nothing read, followed or hooked.
+    LabelSource();
     // On the NT family titles are read, kept and drawn as Unicode, in the wide label.
     void setNtFamily(bool ntFamily) { ntFamily_ = ntFamily; }
     const WCHAR* wide() const { return wideLabel_; }
@@ -46,6 +48,7 @@ public:
     // A sent text stays for this many ticks before titles are followed again.
     void startCountdown(int ticks) { countdown_ = ticks; }
     bool countingDown() const { return countdown_ > 0; }
+    int countdown() const { return countdown_; }
     // One tick of the countdown; false when there was none to count.
     bool countDown();
 

@@ -103,6 +103,19 @@ static int smallIconSize(int dpi)
     return screen > 0 && screen != dpi ? MulDiv(size, dpi, screen) : size;
 }
 
+LayoutPart::LayoutPart()
+    : colorFrom_(0), colorTo_(0), borderColor_(0), textColor_(0), bevelWidth_(1), borderWidth_(1), styleItem_(NULL),
+      fontHeight_(BASE_FONT_HEIGHT), dpi_(96), iconSize_(BASE_ICON_SIZE)
+{
+    fontName_[0] = '\0';
+    styleFile_[0] = '\0';
+    measure_.stale = true;
+    measure_.ok = false;
+    measure_.length = measure_.extent = measure_.dots = 0;
+    measure_.cutRoom = -1;
+    measure_.cutFit = 0;
+}
+
 void LayoutPart::readStyle(HWND window)
 {
     copyText(styleFile_, stylePath(NULL));

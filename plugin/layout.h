@@ -29,6 +29,8 @@ struct LabelText {
 
 class LayoutPart {
 public:
+    // The default style's figures at 96 DPI until the host's style is read.
+    LayoutPart();
     // Reads the host's style, then scales to the DPI of the window (of the screen while it is NULL).
     void readStyle(HWND window);
     void freeStyle();
@@ -47,8 +49,8 @@ public:
     // The width the label wants: its cells, or with fitText its drawn extent and margins; with the
     // icon's room where one is shown. Neither limited nor at least the least width.
     int labelWidth(const LabelText& label, bool fitText, bool iconShown);
-    // The label, its font or its scale changed: measured again when next needed.
-    void labelChanged() { measure_.stale = true; }
+    // The label changed: measured again when next needed (a new font or scale does so itself).
+    void forgetMeasure() { measure_.stale = true; }
 
     // Paints the style, the icon (or none) and the label; true when the label was cut.
     bool paint(HDC dc, const RECT& client, const LabelText& label, HICON icon);

@@ -36,6 +36,11 @@ static void askForIcon(HWND window, WPARAM which, ULONG_PTR& request)
     }
 }
 
+ProgramIcon::ProgramIcon()
+    : handle_(NULL), window_(NULL), request_(0), asked_(ICON_SMALL), classIcon_(NULL), classSmall_(false), taking_(false)
+{
+}
+
 bool ProgramIcon::follow(HWND window)
 {
     HICON before = handle_;

@@ -11,6 +11,7 @@ void setIconAnswerSink(IconAnswerSink sink);
 
 class ProgramIcon {
 public:
+    ProgramIcon();
     // The icon shown, or NULL; its window's, never destroyed here.
     HICON handle() const { return handle_; }
     // Follows the window: its class's icon at once, its own asked for. Asked again, the same window

@@ -29,6 +29,16 @@ static WCHAR upperTitle[TEXT_SIZE];
 static WCHAR ruleText[TEXT_SIZE];
 static char ruleTextBytes[TEXT_SIZE];
 
+TitleRules::TitleRules() : ntFamily_(false), count_(0), byTitle_(false), nextNamed_(0), textLength_(0)
+{
+    for (int i = 0; i < NAMED_WINDOWS; ++i) {
+        named_[i].window = NULL;
+        named_[i].thread = named_[i].process = 0;
+        named_[i].classKnown = named_[i].programKnown = false;
+        named_[i].classLength = named_[i].programLength = 0;
+    }
+}
+
 void TitleRules::clear()
 {
     count_ = 0;

@@ -15,6 +15,8 @@ enum RuleSubject { TITLE_SUBJECT, PROGRAM_SUBJECT, CLASS_SUBJECT };
 
 class TitleRules {
 public:
+    // No rules, no names kept.
+    TitleRules();
     // Outside the NT family text is upper-cased through the code page.
     void setNtFamily(bool ntFamily) { ntFamily_ = ntFamily; }
     void clear();

@@ -20,6 +20,12 @@ static void describeTool(TOOLINFOW& tool, HWND window)
     tool.uId = 1;
 }
 
+LabelTip::LabelTip()
+    : ntFamily_(false), commonControls_(NULL), tipWnd_(NULL), failed_(false), active_(false), stale_(true), maxWidth_(0)
+{
+    SetRectEmpty(&rect_);
+}
+
 void LabelTip::create(HWND window, int maxWidth)
 {
     // Looked up at run time: the plug-in loads where the common controls are missing or old.
@@ -51,6 +57,7 @@ void LabelTip::create(HWND window, int maxWidth)
         return;
     }
     SendMessageA(tipWnd_, TTM_SETMAXTIPWIDTH, 0, maxWidth);
+    maxWidth_ = maxWidth;
     SendMessageA(tipWnd_, TTM_ACTIVATE, FALSE, 0);
     active_ = false;
     stale_ = true;
@@ -78,6 +85,10 @@ void LabelTip::update(HWND window, bool cut, const RECT& client, const WCHAR* wi
         create(window, maxWidth);
         failed_ = tipWnd_ == NULL;
         if (failed_) return;
+    }
+    if (maxWidth != maxWidth_) {
+        SendMessageA(tipWnd_, TTM_SETMAXTIPWIDTH, 0, maxWidth);
+        maxWidth_ = maxWidth;
     }
     TOOLINFOW tool;
     describeTool(tool, window);

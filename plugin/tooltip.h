@@ -9,12 +9,14 @@ const int TIP_WIDTH = 600;
 
 class LabelTip {
 public:
+    LabelTip();
     void setNtFamily(bool ntFamily) { ntFamily_ = ntFamily; }
     // The label changed: the tooltip takes its text again when next updated.
-    void labelChanged() { stale_ = true; }
-    // From the paint, which measured the label: messages go only when the label, the window's size
-    // or whether the label is cut changed, so that an unchanged paint costs nothing more. Made when
-    // a label is first cut, maxWidth wide, so that a host whose labels all fit loads nothing more.
+    void forgetText() { stale_ = true; }
+    // From the paint, which measured the label: messages go only when the label, the window's size,
+    // the tooltip's width (maxWidth, which follows the scale) or whether the label is cut changed, so
+    // that an unchanged paint costs nothing more. Made when a label is first cut, so that a host
+    // whose labels all fit loads nothing more.
     void update(HWND window, bool cut, const RECT& client, const WCHAR* wide, const char* narrow, int maxWidth);
     // The tooltip learns of the pointer only from the window procedure.
     void relay(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -31,4 +33,5 @@ private:
     bool active_;              // the label is cut, so the tooltip shows on hover
     bool stale_;               // the label changed since the tooltip took its text
     RECT rect_;                // the client area the tooltip's tool last covered
+    int maxWidth_;             // the widest the tooltip was last allowed to be
 };

@@ -22,21 +22,12 @@ bool setWindowAlpha(HWND window, int alpha)
     return setLayeredWindowAttributes(window, 0, static_cast<BYTE>(alpha & 0xFF), LWA_ALPHA) != FALSE;
 }
 
-void WindowFrame::attach(HWND window, HWND slit, bool layeredSupported)
+WindowFrame::WindowFrame()
+    : window_(NULL), slit_(NULL), inSlit_(false), layeredSupported_(false), alpha_(-1), pluginsHidden_(false),
+      steppedBack_(false), showInSlit_(false), dragging_(false)
 {
-    window_ = window;
-    slit_ = slit;
-    inSlit_ = false;
-    layeredSupported_ = layeredSupported;
-}
-
-void WindowFrame::place(int x, int y, int width, int height)
-{
-    if (inSlit_) {
-        resize(width, height);
-        return;
-    }
-    SetWindowPos(window_, NULL, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    dragGrab_.x = dragGrab_.y = 0;
+    dragTarget_.x = dragTarget_.y = 0;
 }
 
 bool WindowFrame::size(int& width, int& height) const
@@ -48,13 +39,17 @@ bool WindowFrame::size(int& width, int& height) const
     return true;
 }
 
-bool WindowFrame::resize(int width, int height)
+bool WindowFrame::resize(int width, int height, const POINT* at)
 {
-    int nowWidth = 0, nowHeight = 0;
-    if (!size(nowWidth, nowHeight) || (nowWidth == width && nowHeight == height)) return false;
-    SetWindowPos(window_, NULL, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (inSlit_) SendMessageA(slit_, HM_SLITUPDATE, 0, 0);
-    return true;
+    RECT now;
+    if (window_ == NULL || !GetWindowRect(window_, &now)) return false;
+    bool sized = now.right - now.left != width || now.bottom - now.top != height;
+    bool moved = at != NULL && !inSlit_ && (now.left != at->x || now.top != at->y);
+    if (!sized && !moved) return false;
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (moved ? 0 : SWP_NOMOVE);
+    SetWindowPos(window_, NULL, moved ? at->x : 0, moved ? at->y : 0, width, height, flags);
+    if (sized && inSlit_) SendMessageA(slit_, HM_SLITUPDATE, 0, 0);
+    return sized;
 }
 
 void WindowFrame::moveTo(int x, int y)
@@ -64,18 +59,45 @@ void WindowFrame::moveTo(int x, int y)
     SetWindowPos(window_, NULL, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// A host without a slit keeps the window floating.
 void WindowFrame::joinSlit()
 {
     inSlit_ = slit_ != NULL;
+    showInSlit_ = inSlit_;
     if (inSlit_) SendMessageA(slit_, HM_SLITADD, 0, reinterpret_cast<LPARAM>(window_));
 }
 
 void WindowFrame::leaveSlit(int x, int y)
 {
     inSlit_ = false;
-    if (slit_ == NULL) return;
     SendMessageA(slit_, HM_SLITREMOVE, 0, reinterpret_cast<LPARAM>(window_));
     SetWindowPos(window_, NULL, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void WindowFrame::leaveSlitForGood()
+{
+    if (inSlit_) SendMessageA(slit_, HM_SLITREMOVE, 0, reinterpret_cast<LPARAM>(window_));
+    inSlit_ = false;
+}
+
+void WindowFrame::setPluginsHidden(bool hidden)
+{
+    pluginsHidden_ = hidden;
+    if (!hidden) showInSlit_ = true;
+}
+
+void WindowFrame::apply(const SettingsValues& values, HWND foreground)
+{
+    if (window_ == NULL) return;
+    if (values.inSlit && !inSlit_) joinSlit();
+    else if (!values.inSlit && inSlit_) leaveSlit(values.x, values.y);
+    setTopmost(values.alwaysOnTop);
+    // In the slit the window is opaque, as it starts there; out of it, as the values say.
+    setTranslucent(values.transparency && !inSlit_, values.alpha);
+    bool back = values.alwaysOnTop && !inSlit_ && fullScreenInFront(foreground);
+    bool cameBack = steppedBack_ && !back;
+    steppedBack_ = back;
+    showOrHide(values.pluginToggle, values.alwaysOnTop, cameBack);
 }
 
 void WindowFrame::setTopmost(bool topmost)
@@ -91,9 +113,11 @@ void WindowFrame::setTranslucent(bool translucent, int alpha)
     bool layered = (GetWindowLongPtrA(window_, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
     if (translucent) {
         if (!layered) SetWindowLongPtrA(window_, GWL_EXSTYLE, WS_EX_LAYERED | WS_EX_TOOLWINDOW);
-        setWindowAlpha(window_, alpha);
-    } else if (layered) {
-        SetWindowLongPtrA(window_, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
+        if (!layered || alpha_ != (alpha & 0xFF)) setWindowAlpha(window_, alpha);
+        alpha_ = alpha & 0xFF;
+    } else {
+        if (layered) SetWindowLongPtrA(window_, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
+        alpha_ = -1;
     }
 }
 
@@ -212,54 +236,32 @@ bool WindowFrame::fullScreenInFront(HWND foreground) const
     return monitorOf(own, ownScreen) == monitor;
 }
 
-// Steps back by hiding: under Wine a window shown again comes on top of the others a moment later
-// whatever its place in the z-order, so a lowered window would not stay behind. Nothing of this is
-// saved: alwaysOnTop stays as the user set it.
-void WindowFrame::stepBackFor(HWND foreground, bool alwaysOnTop)
+// Floating, the window hides with the host's plug-ins where Toggle With Plugins is on, and steps
+// back for a full-screen window by hiding: under Wine a window shown again comes on top of the
+// others a moment later whatever its place in the z-order, so a lowered window would not stay
+// behind. The slit shows and hides what it holds with the host's plug-ins, so there the window is
+// shown when it joins and when they show again, and otherwise left as the slit has it. Nothing of
+// this is saved: alwaysOnTop stays as the user set it.
+void WindowFrame::showOrHide(bool pluginToggle, bool alwaysOnTop, bool cameBack)
 {
-    bool back = alwaysOnTop && !inSlit_ && fullScreenInFront(foreground);
-    if (back == steppedBack_) return;
-    steppedBack_ = back;
-    if (back) {
-        comeBackShown_ = IsWindowVisible(window_) != FALSE;
-        ShowWindow(window_, SW_HIDE);
-        return;
+    bool shown = true;
+    bool showInSlit = showInSlit_;
+    showInSlit_ = false;
+    if (inSlit_) {
+        if (!showInSlit || pluginsHidden_) return;
+    } else {
+        shown = !steppedBack_ && !(pluginsHidden_ && pluginToggle);
     }
-    // Hidden with the host's plug-ins, before or since, it stays hidden until they show again.
-    if (!comeBackShown_) return;
-    ShowWindow(window_, SW_SHOWNA);
+    // The window's own state: a window in a hidden slit counts as shown.
+    bool visible = (GetWindowLongPtrA(window_, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shown == visible) return;
+    ShowWindow(window_, shown ? SW_SHOWNA : SW_HIDE);
+    if (!shown) return;
     // Another topmost window (the full-screen one, often) may have come above it meanwhile.
-    if (alwaysOnTop && !inSlit_) {
+    if (cameBack && alwaysOnTop && !inSlit_) {
         SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     InvalidateRect(window_, NULL, TRUE);
-}
-
-void WindowFrame::startShown(HWND foreground, bool alwaysOnTop)
-{
-    // Not shown at all while a full-screen window is in front.
-    steppedBack_ = alwaysOnTop && !inSlit_ && fullScreenInFront(foreground);
-    comeBackShown_ = true;
-    if (!steppedBack_) ShowWindow(window_, SW_SHOWNA);
-}
-
-void WindowFrame::show()
-{
-    if (inSlit_) return;
-    // Stepped back for a full-screen window, it shows when that window leaves.
-    if (steppedBack_) {
-        comeBackShown_ = true;
-        return;
-    }
-    ShowWindow(window_, SW_SHOWNA);
-    InvalidateRect(window_, NULL, TRUE);
-}
-
-void WindowFrame::hide()
-{
-    if (inSlit_) return;
-    ShowWindow(window_, SW_HIDE);
-    comeBackShown_ = false;
 }
 
 LRESULT WindowFrame::onHitTest() const

@@ -458,7 +458,7 @@ TEST_F(Commands, EachRightClickReplacesTheMenuAndNothingOutlivesTheStyleChangeOr
     EXPECT_EQ(host::liveMenus(), 0);
 }
 
-TEST_F(Commands, SaveSettingsSavesTheRunningValuesKeepingOtherLinesAndShowsItsNoticeAtTheNextPaint)
+TEST_F(Commands, SaveSettingsSavesTheRunningValuesKeepingOtherLinesAndShowsItsNoticeAtOnce)
 {
     for (bool autoResize : {true, false}) {
         SCOPED_TRACE(autoResize ? "auto-resize on" : "auto-resize off");
@@ -479,17 +479,11 @@ TEST_F(Commands, SaveSettingsSavesTheRunningValuesKeepingOtherLinesAndShowsItsNo
         EXPECT_EQ(text.compare(0, kept.size(), kept), 0) << text;
         EXPECT_EQ(saved["vistrel.autoResize:"], autoResize ? "true" : "false");
         RECT after = windowRect();
-        if (autoResize) {
-            // The short notice shrinks the window to its least width, and that repaints it.
-            EXPECT_EQ(after.right - after.left, 100);
-            EXPECT_EQ(after.bottom - after.top, 16);
-            EXPECT_EQ(paintPending(), 1);
-            EXPECT_EQ(drawTextCalls.back().text, "RC Saved!");
-        } else {
-            EXPECT_EQ(after.right - after.left, before.right - before.left);
-            EXPECT_EQ(paintPending(), 0);
-            EXPECT_EQ(shownLabel(), "RC Saved!");
-        }
+        // The short notice shrinks the window to its least width where auto-resize is on.
+        EXPECT_EQ(after.right - after.left, autoResize ? 100 : before.right - before.left);
+        EXPECT_EQ(after.bottom - after.top, 16);
+        EXPECT_EQ(paintPending(), 1);
+        EXPECT_EQ(drawTextCalls.back().text, "RC Saved!");
         end();
     }
 }
@@ -631,9 +625,10 @@ TEST_F(Commands, ToggleSlitJoinsAndLeavesTheSlitWithoutActivatingTheWindow)
     EXPECT_EQ(saved["vistrel.position.x:"], std::to_string(inSlit.left));
     EXPECT_EQ(paintPending(), 1);
 
-    // Translucency does not look at the slit.
+    // In the slit the window stays opaque; the setting is saved all the same.
     host::broadcast("@VistrelInternal Transparency");
-    EXPECT_EQ(windowAlpha(w), 200);
+    EXPECT_FALSE(isLayered(w));
+    EXPECT_EQ(settingsValues(settingsText())["vistrel.transparency:"], "true");
     host::broadcast("@VistrelInternal Transparency");
     EXPECT_FALSE(isLayered(w));
 
@@ -729,8 +724,8 @@ TEST_F(Commands, ShowAndHideBroadcastsInAnyLetterCase)
         {"@DkShOwPlUgInS", true, false, true, true, true},
         {"@DKShowPlugins!", true, false, true, false, false},
         {"@VistrelInternal @DKShowPlugins", true, false, true, false, false},
-        // In the slit the show clears the pause but leaves the window as it was (hidden here).
-        {"@DKShowPlugins", true, true, true, false, true},
+        // In the slit the show clears the pause and shows the window the slit hid with the plug-ins.
+        {"@DKShowPlugins", true, true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.pluginToggle ? ", toggle with plug-ins" : ", stays") +
@@ -761,9 +756,12 @@ TEST_F(Commands, ShowAndHideBroadcastsInAnyLetterCase)
         if (IsWindowVisible(w)) {
             EXPECT_EQ(shownLabel(), expected);
         } else {
-            // A hidden window does not paint; show it to read its label.
-            ShowWindow(w, SW_SHOWNA);
-            EXPECT_EQ(shownLabel(), expected);
+            // A hidden window does not paint by itself; its paint is asked for to read its label.
+            size_t drawn = drawTextCalls.size();
+            InvalidateRect(w, nullptr, FALSE);
+            SendMessageA(w, WM_PAINT, 0, 0);
+            ASSERT_GT(drawTextCalls.size(), drawn);
+            EXPECT_EQ(labelShownBy(drawTextCalls.back(), w), expected);
         }
         end();
     }

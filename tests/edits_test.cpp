@@ -212,7 +212,8 @@ TEST_F(SettingsEdits, AMoveRightAfterAnEditTakesTheEditBeforeItWritesAndOtherCha
          false, true},
         {"a re-order", [this] { SetWindowPos(window(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); },
          false, true},
-        {"a hide", [this] { ShowWindow(window(), SW_HIDE); }, false, false},
+        // The host's plug-ins are shown: the edit's apply shows the window again.
+        {"a hide", [this] { ShowWindow(window(), SW_HIDE); }, false, true},
         {"a hide and a show",
          [this] {
              ShowWindow(window(), SW_HIDE);

@@ -351,7 +351,8 @@ TEST_F(Review, ABlankAfterAPrefixIsNoPartOfThePattern)
         writeSettings("vistrel.timerInterval: 1\n" + c.rule + "\n");
         host::broadcast(READ_SETTINGS);
         app.setTitle(L"Quarterly");
-        tick();
+        // The first tick holds Read Settings' notice, for the one tick of timerInterval.
+        tick(2);
         EXPECT_EQ(shownLabel(), c.shown);
         std::vector<std::string> lines = ruleLogLinesSince(logged);
         if (c.skipped) {

@@ -150,6 +150,8 @@ protected:
     {
         writeSettings("vistrel.timerInterval: 1\n" + rules);
         host::broadcast(readSettingsCommand().c_str());
+        // Read Settings' notice is held for the one tick of timerInterval.
+        tick();
     }
 };
 
@@ -266,14 +268,19 @@ TEST_F(Rules, LeaveSentTextsAndThePluginsOwnTextsAlone)
     EXPECT_EQ(shownLabel(), "Hello from the host");
     tick();
     EXPECT_EQ(shownLabel(), "Everything");
-    host::broadcast("@VistrelInternal SaveSettings");
-    EXPECT_EQ(shownLabel(), "RC Saved!");
-    tick();
-    EXPECT_EQ(shownLabel(), "Everything");
-    host::broadcast(readSettingsCommand().c_str());
-    EXPECT_EQ(shownLabel(), "RC Reloaded!");
-    tick();
-    EXPECT_EQ(shownLabel(), "Everything");
+    const struct {
+        std::string command;
+        const char* notice;
+    } notices[] = {{"@VistrelInternal SaveSettings", "RC Saved!"}, {readSettingsCommand(), "RC Reloaded!"}};
+    for (const auto& n : notices) {
+        host::broadcast(n.command.c_str());
+        const char* notice = n.notice;
+        EXPECT_EQ(shownLabel(), notice);
+        tick(2);
+        EXPECT_EQ(shownLabel(), notice) << "held as a sent text";
+        tick();
+        EXPECT_EQ(shownLabel(), "Everything");
+    }
 }
 
 // A rule's text cut to the width limit: the tooltip holds it whole and nothing of the title.
@@ -456,7 +463,8 @@ TEST_F(Rules, TenThousandJunkRuleLinesAndAFileOverOneMebibyte)
     while (large.size() <= 1024 * 1024) large += "# " + std::string(1000, 'c') + "\n";
     writeSettings(large);
     host::broadcast(readSettingsCommand().c_str());
-    tick();
+    // Past the notice's hold, at most the default five ticks.
+    tick(6);
     EXPECT_EQ(shownLabel(), "A title") << "a file over 1 MiB has no rules read";
 }
 

@@ -267,8 +267,8 @@ TEST_F(Settings, ReadSettingsAfterDeletionSwitchesToAnotherFileWithoutReadingIt)
     RECT r = windowRect();
     EXPECT_EQ(r.left, 40);
     EXPECT_EQ(r.top, 50);
-    tick();
-    EXPECT_EQ(shownLabel(), "Editor") << "no pause: the defaults path did not run";
+    tick(4);
+    EXPECT_EQ(shownLabel(), "Editor") << "the notice's three ticks, not the defaults' pause of 15";
     host::sendSetLabel(std::string(60, 'w').c_str());
     EXPECT_EQ(windowRect().right - windowRect().left, 100) << "auto-resize was not read from the new file";
 

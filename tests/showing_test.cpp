@@ -1,0 +1,236 @@
+// What the window shows, through the real DLL: the slit with the host's plug-ins hidden and with
+// translucency, toggles that reach the window at once, the notices of Save and Read Settings, a
+// size another program gave the window, and the tooltip's width at a new scale.
+#include "plugin_fixture.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+namespace {
+
+bool heldBySlit(HWND w)
+{
+    std::vector<HWND> held = host::slitWindows();
+    return std::find(held.begin(), held.end(), w) != held.end();
+}
+
+// The check of a Window menu item after a right click: 1 checked, 0 not, -1 absent.
+int menuCheck(HWND w, const std::string& caption)
+{
+    SendMessageA(w, WM_RBUTTONUP, 0, MAKELPARAM(10, 4));
+    for (const host::MenuModel& menu : host::lastShownMenu().menus) {
+        for (const host::MenuEntry& entry : menu.entries) {
+            if (entry.caption == caption && entry.submenu < 0) return entry.checked ? 1 : 0;
+        }
+    }
+    return -1;
+}
+
+int width(const RECT& r)
+{
+    return r.right - r.left;
+}
+
+int height(const RECT& r)
+{
+    return r.bottom - r.top;
+}
+
+}  // namespace
+
+class Showing : public PluginFixture {};
+
+TEST_F(Showing, TheHostsPluginsShownAgainShowTheWindowInOrOutOfTheSlit)
+{
+    enum Change { TOGGLE_SLIT, READ_SETTINGS };
+    struct Case {
+        const char* name;
+        bool startInSlit;
+        Change change;
+    };
+    const Case cases[] = {
+        {"into the slit by the toggle", false, TOGGLE_SLIT},
+        {"into the slit by Read Settings", false, READ_SETTINGS},
+        {"out of the slit by the toggle", true, TOGGLE_SLIT},
+        {"out of the slit by Read Settings", true, READ_SETTINGS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string settings = "vistrel.position.x: 40\nvistrel.position.y: 60\nvistrel.pluginToggle: true\n"
+                                     "vistrel.autoResize: false\nvistrel.inSlit: ";
+        writeSettings(settings + (c.startInSlit ? "true\n" : "false\n"));
+        ASSERT_EQ(beginEx(host::slitWindow()), 0);
+        HWND w = window();
+        ForegroundWindow app("Before");
+        tick();
+        host::broadcast("@DKHidePlugins");
+        // The slit hides what it holds with the host's plug-ins.
+        if (c.startInSlit) ShowWindow(w, SW_HIDE);
+        ASSERT_FALSE(IsWindowVisible(w));
+
+        if (c.change == TOGGLE_SLIT) {
+            host::broadcast("@VistrelInternal ToggleSlit");
+        } else {
+            ASSERT_TRUE(writeFile(settingsPath(), settings + (c.startInSlit ? "false\n" : "true\n")));
+            host::broadcast("@VistrelInternal ReadSettings");
+        }
+        EXPECT_EQ(heldBySlit(w), !c.startInSlit);
+        EXPECT_FALSE(IsWindowVisible(w)) << "the host's plug-ins are still hidden";
+
+        host::broadcast("@DKShowPlugins");
+        EXPECT_TRUE(IsWindowVisible(w));
+        EXPECT_EQ(heldBySlit(w), !c.startInSlit);
+        EXPECT_EQ(GetForegroundWindow(), app.handle());
+        app.setTitle("After");
+        tick(6);
+        EXPECT_EQ(shownLabel(), "After");
+        end();
+    }
+}
+
+TEST_F(Showing, OutOfTheSlitTheWindowIsTranslucentAsTheMenuAndTheFileSay)
+{
+    for (bool byReadSettings : {false, true}) {
+        SCOPED_TRACE(byReadSettings ? "out by Read Settings" : "out by the toggle");
+        const std::string settings = "vistrel.position.x: 40\nvistrel.position.y: 60\nvistrel.transparency: true\n"
+                                     "vistrel.transparency.alpha: 120\nvistrel.autoResize: false\nvistrel.inSlit: ";
+        writeSettings(settings + "true\n");
+        ASSERT_EQ(beginEx(host::slitWindow()), 0);
+        HWND w = window();
+        ASSERT_TRUE(heldBySlit(w));
+        EXPECT_FALSE(isLayered(w)) << "opaque in the slit";
+        EXPECT_EQ(menuCheck(w, "Transparency"), -1);
+
+        if (byReadSettings) {
+            ASSERT_TRUE(writeFile(settingsPath(), settings + "false\n"));
+            host::broadcast("@VistrelInternal ReadSettings");
+        } else {
+            host::broadcast("@VistrelInternal ToggleSlit");
+        }
+        ASSERT_FALSE(heldBySlit(w));
+        EXPECT_EQ(windowAlpha(w), 120);
+        EXPECT_EQ(menuCheck(w, "Transparency"), 1);
+        EXPECT_EQ(settingsValues(settingsText())["vistrel.transparency:"], "true");
+
+        // Back into the slit and out again: the same both ways.
+        host::broadcast("@VistrelInternal ToggleSlit");
+        ASSERT_TRUE(heldBySlit(w));
+        EXPECT_FALSE(isLayered(w));
+        host::broadcast("@VistrelInternal ToggleSlit");
+        EXPECT_EQ(windowAlpha(w), 120);
+        // The next click changes what shows.
+        host::broadcast("@VistrelInternal Transparency");
+        EXPECT_FALSE(isLayered(w));
+        EXPECT_EQ(settingsValues(settingsText())["vistrel.transparency:"], "false");
+        end();
+    }
+}
+
+TEST_F(Showing, ATogglingOfWithPluginsOrAutoResizeReachesTheWindowAtOnce)
+{
+    writeSettings("vistrel.position.x: 40\nvistrel.position.y: 60\nvistrel.pluginToggle: false\n"
+                  "vistrel.autoResize: false\n");
+    ASSERT_EQ(begin(), 0);
+    HWND w = window();
+    ForegroundWindow app(std::string(30, 'a').c_str());
+    tick();
+    ASSERT_EQ(width(windowRect()), 100);
+
+    host::broadcast("@VistrelInternal AutoResize");
+    EXPECT_EQ(width(windowRect()), 150) << "the label's width, without waiting for the next title";
+
+    host::broadcast("@DKHidePlugins");
+    ASSERT_TRUE(IsWindowVisible(w));
+    host::broadcast("@VistrelInternal ToggleWithPlugins");
+    EXPECT_FALSE(IsWindowVisible(w)) << "hidden with the host's plug-ins, which are hidden now";
+    host::broadcast("@VistrelInternal ToggleWithPlugins");
+    EXPECT_TRUE(IsWindowVisible(w));
+    host::broadcast("@VistrelInternal ToggleWithPlugins");
+    host::broadcast("@DKShowPlugins");
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_EQ(GetForegroundWindow(), app.handle());
+}
+
+TEST_F(Showing, TheNoticesOfSaveAndReadSettingsAreDrawnAtOnceAndHeldAsASentText)
+{
+    struct Case {
+        const char* command;
+        const char* notice;
+        bool autoResize;
+    };
+    const Case cases[] = {
+        {"@VistrelInternal SaveSettings", "RC Saved!", true},
+        {"@VistrelInternal SaveSettings", "RC Saved!", false},
+        {"@VistrelInternal ReadSettings", "RC Reloaded!", true},
+        {"@VistrelInternal ReadSettings", "RC Reloaded!", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.notice) + (c.autoResize ? " at the least width" : " without auto-resize"));
+        writeSettings(std::string("vistrel.timerInterval: 4\nvistrel.autoResize: ") +
+                      (c.autoResize ? "true" : "false") + "\n");
+        ASSERT_EQ(begin(), 0);
+        ForegroundWindow app("Inbox");
+        tick();
+        ASSERT_EQ(shownLabel(), "Inbox");
+        RECT before = windowRect();
+
+        host::broadcast(c.command);
+        ASSERT_EQ(paintPending(), 1) << "drawn at once";
+        EXPECT_EQ(drawTextCalls.back().text, c.notice);
+        RECT after = windowRect();
+        EXPECT_TRUE(EqualRect(&before, &after)) << "the least width, or the width the window has";
+        tick(2);
+        EXPECT_EQ(shownLabel(), c.notice);
+        tick(2);
+        EXPECT_EQ(shownLabel(), c.notice);
+        tick();
+        EXPECT_EQ(shownLabel(), "Inbox") << "the title after four ticks";
+        end();
+    }
+}
+
+TEST_F(Showing, ASizeAnotherProgramGaveTheWindowIsCorrectedAtTheNextTitle)
+{
+    for (bool autoResize : {true, false}) {
+        SCOPED_TRACE(autoResize ? "auto-resize on" : "auto-resize off");
+        writeSettings(std::string("vistrel.position.x: 40\nvistrel.position.y: 60\nvistrel.autoResize: ") +
+                      (autoResize ? "true" : "false") + "\n");
+        ASSERT_EQ(begin(), 0);
+        HWND w = window();
+        ForegroundWindow app(std::string(30, 'a').c_str());
+        tick();
+        RECT r = windowRect();
+        ASSERT_EQ(width(r), autoResize ? 150 : 100);
+        ASSERT_EQ(height(r), 16);
+
+        SetWindowPos(w, nullptr, 0, 0, 300, 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        app.setTitle(std::string(30, 'b').c_str());
+        tick();
+        r = windowRect();
+        // Without auto-resize the width is the window's own; the height is always the natural one.
+        EXPECT_EQ(width(r), autoResize ? 150 : 300);
+        EXPECT_EQ(height(r), 16);
+        end();
+    }
+}
+
+TEST_F(Showing, TheTooltipsWidthFollowsANewScale)
+{
+    writeSettings("vistrel.position.x: 40\nvistrel.position.y: 60\nvistrel.autoResize: true\nvistrel.maxWidth: 150\n");
+    ASSERT_EQ(begin(), 0);
+    host::sendSetLabel(std::string(60, 'x').c_str());
+    ASSERT_EQ(shownDraw().format, CUT_FORMAT);
+    HWND tip = tipOf(window());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0), 600);
+
+    RECT suggested = {200, 150, 425, 174};
+    SendMessageA(window(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    ASSERT_EQ(shownDraw().format, CUT_FORMAT);
+    EXPECT_EQ(SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0), 900);
+}
