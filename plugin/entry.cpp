@@ -102,6 +102,7 @@ bool PluginInstance::startUp()
         return false;
     }
     frame.attach(hwnd, slitWnd, layeredSupported);
+    actions.attach(hwnd);
     followWindowDpi();
 
     if (values.inSlit) frame.joinSlit();
@@ -233,8 +234,11 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_MOUSEACTIVATE:    return MA_NOACTIVATE;
     case WM_NCLBUTTONDOWN:    return instance->onNonClientLeftButtonDown(wParam, lParam);
     case WM_TIMER:            return instance->onTimer(wParam);
-    case WM_LBUTTONDOWN:      return instance->inSlit() ? 0 : DefWindowProcA(window, message, wParam, lParam);
-    case WM_LBUTTONUP:        return 0;
+    case WM_LBUTTONDOWN:      return instance->onLeftButtonDown(wParam, lParam);
+    case WM_LBUTTONUP:        return instance->onLeftButtonUp(wParam, lParam);
+    case WM_MBUTTONDOWN:      return instance->onMiddleButtonDown();
+    case WM_MBUTTONUP:        return instance->onMiddleButtonUp(wParam, lParam);
+    case WM_MOUSEWHEEL:       return instance->onWheel(wParam);
     case WM_RBUTTONDOWN:      return 0;
     case WM_RBUTTONUP:        return instance->onRightButtonUp();
     case WM_DPICHANGED:       return instance->onDpiChanged(wParam, reinterpret_cast<const RECT*>(lParam));
