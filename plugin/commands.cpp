@@ -240,6 +240,12 @@ LRESULT PluginInstance::onMiddleButtonUp(WPARAM keys, LPARAM point)
     return 0;
 }
 
+LRESULT PluginInstance::onMouseLeave()
+{
+    actions.onLeave();
+    return 0;
+}
+
 LRESULT PluginInstance::onWheel(WPARAM wheel)
 {
     PointerAction action = NO_ACTION;

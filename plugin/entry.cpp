@@ -239,6 +239,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_MBUTTONDOWN:      return instance->onMiddleButtonDown();
     case WM_MBUTTONUP:        return instance->onMiddleButtonUp(wParam, lParam);
     case WM_MOUSEWHEEL:       return instance->onWheel(wParam);
+    case WM_MOUSELEAVE:       return instance->onMouseLeave();
     case WM_RBUTTONDOWN:      return 0;
     case WM_RBUTTONUP:        return instance->onRightButtonUp();
     case WM_DPICHANGED:       return instance->onDpiChanged(wParam, reinterpret_cast<const RECT*>(lParam));

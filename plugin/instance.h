@@ -78,6 +78,7 @@ public:
     LRESULT onLeftButtonUp(WPARAM keys, LPARAM point);
     LRESULT onMiddleButtonDown();
     LRESULT onMiddleButtonUp(WPARAM keys, LPARAM point);
+    LRESULT onMouseLeave();
     LRESULT onWheel(WPARAM wheel);
 
     // Commands and context menu.

@@ -6,6 +6,7 @@
 
 #include "duskwell_api.h"
 #include "sizes.h"
+#include "system.h"
 #include "text.h"
 
 static const char* const KEYS[POINTER_ACTIONS] = {
@@ -76,21 +77,25 @@ void PointerActions::splitProgram(const char* command, char (&file)[POINTER_COMM
     copyText(arguments, firstWord(command, file));
 }
 
-// The pointer stays with the window while a button pressed there is down, so that a release
-// outside it is seen, and runs nothing.
-void PointerActions::capture()
+typedef BOOL(WINAPI* TrackMouseEventFn)(LPTRACKMOUSEEVENT);
+
+// A release outside the window may reach another one, yet the window never takes the pointer: a
+// capture that no release ends (as where another program is in front under Wine) would keep every
+// later press from the hit test, and so from a Ctrl-drag. So a press ends when the pointer leaves.
+// Windows 95 lacks the function: there a press ends only at the next release or press.
+void PointerActions::watchForLeaving()
 {
-    if (captured_) return;
-    SetCapture(window_);
-    captured_ = GetCapture() == window_;
+    TrackMouseEventFn trackMouseEvent = systemFunctionAs<TrackMouseEventFn>(TRACK_MOUSE_EVENT);
+    if (trackMouseEvent == NULL) return;
+    TRACKMOUSEEVENT request = {sizeof request, TME_LEAVE, window_, 0};
+    trackMouseEvent(&request);
 }
 
-// At the release of either button: a capture kept for another button still down could outlast it.
-void PointerActions::release()
+void PointerActions::onLeave()
 {
-    if (!captured_) return;
-    captured_ = false;
-    if (GetCapture() == window_) ReleaseCapture();
+    leftPressed_ = false;
+    middlePressed_ = false;
+    secondPress_ = false;
 }
 
 bool PointerActions::inside(POINT point) const
@@ -131,7 +136,7 @@ PointerAction PointerActions::onLeftDown(POINT point, DWORD time)
     }
     stopWaiting();
     leftPressed_ = true;
-    capture();
+    watchForLeaving();
     return now;
 }
 
@@ -139,7 +144,6 @@ PointerAction PointerActions::onLeftUp(POINT point, WPARAM keys)
 {
     if (!leftPressed_) return NO_ACTION;
     leftPressed_ = false;
-    release();
     bool second = secondPress_;
     secondPress_ = false;
     if (!inside(point) || (keys & MK_CONTROL) != 0) return NO_ACTION;
@@ -166,7 +170,7 @@ PointerAction PointerActions::onClickTimer()
 PointerAction PointerActions::onMiddleDown()
 {
     middlePressed_ = true;
-    capture();
+    watchForLeaving();
     return NO_ACTION;
 }
 
@@ -174,7 +178,6 @@ PointerAction PointerActions::onMiddleUp(POINT point, WPARAM keys)
 {
     if (!middlePressed_) return NO_ACTION;
     middlePressed_ = false;
-    release();
     bool click = inside(point) && (keys & MK_CONTROL) == 0 && set(MIDDLE_CLICK_ACTION);
     return click ? MIDDLE_CLICK_ACTION : NO_ACTION;
 }
@@ -186,8 +189,6 @@ void PointerActions::cancel()
     secondPress_ = false;
     firstTime_ = 0;
     stopWaiting();
-    // The drag takes the pointer itself.
-    captured_ = false;
 }
 
 int PointerActions::onWheel(int delta, PointerAction& action)

@@ -43,13 +43,14 @@ public:
     PointerAction onClickTimer();
     // A press that starts a drag: whatever the buttons were doing ends here.
     void cancel();
+    // The pointer left the window: no press held ends in a click.
+    void onLeave();
     // How many notches the turn completes, and which way; a notch begun the other way is forgotten.
     int onWheel(int delta, PointerAction& action);
 
 private:
     bool set(PointerAction action) const { return commands_[action][0] != '\0'; }
-    void capture();
-    void release();
+    void watchForLeaving();
     bool inside(POINT point) const;
     void stopWaiting();
 
@@ -59,7 +60,6 @@ private:
     bool middlePressed_;
     bool secondPress_;      // the left press held is the second of a double click
     bool waiting_;          // a click is held back until the double-click time is over
-    bool captured_;         // the window took the pointer for a press of its own
     DWORD pressTime_;       // of the left press held or last released, unless it was a second one
     POINT firstPoint_;      // where that press was
     DWORD firstTime_;       // of the click a second press may double; 0 when there is none

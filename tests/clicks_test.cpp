@@ -2,8 +2,8 @@
 // plug-in's own commands, the followed window's title-bar buttons and programs opened through the
 // host; the double-click, drag and release rules; bad commands logged.
 #include <functional>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "other_process.h"
 #include "plugin_fixture.h"
@@ -107,7 +107,8 @@ TEST_F(Clicks, WithoutKeysNoClickOrTurnOfTheWheelDoesAnything)
     startWith("");
     std::string before = settingsText();
     host::clearCalls();
-    for (Gesture gesture : {Gesture::Click, Gesture::DoubleClick, Gesture::MiddleClick, Gesture::WheelUp, Gesture::WheelDown}) {
+    for (Gesture gesture :
+         {Gesture::Click, Gesture::DoubleClick, Gesture::MiddleClick, Gesture::WheelUp, Gesture::WheelDown}) {
         SCOPED_TRACE(static_cast<int>(gesture));
         perform(gesture);
         EXPECT_TRUE(executes().empty());
@@ -291,18 +292,29 @@ TEST_F(Clicks, ACtrlDragOrAReleaseOutsideRunsNothing)
     EXPECT_EQ(windowRect().left, 190) << "the window was dragged";
     EXPECT_TRUE(executes().empty());
 
+    // Pressed on the window and released beside it, then pressed beside it and released on it.
     grab = spot();
-    ASSERT_TRUE(movePointerTo(grab));
-    captureDragFromHere(grab, {grab.x + 200, grab.y + 200});
-    settle();
+    const POINT beside = {grab.x + 200, grab.y + 200};
+    for (bool middle : {false, true}) {
+        SCOPED_TRACE(middle ? "middle button" : "left button");
+        DWORD down = middle ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_LEFTDOWN;
+        DWORD up = middle ? MOUSEEVENTF_MIDDLEUP : MOUSEEVENTF_LEFTUP;
+        ASSERT_TRUE(movePointerTo(grab));
+        sendMouse(down, grab, false);
+        pumpFor(100);
+        ASSERT_TRUE(movePointerTo(beside));
+        pumpFor(200);
+        sendMouse(up, beside, false);
+        pumpFor(100);
+        sendMouse(down, beside, false);
+        pumpFor(100);
+        ASSERT_TRUE(movePointerTo(grab));
+        pumpFor(200);
+        sendMouse(up, grab, false);
+        settle();
+        EXPECT_TRUE(executes().empty());
+    }
     EXPECT_EQ(windowRect().left, 190) << "a drag without Ctrl moves nothing";
-    EXPECT_TRUE(executes().empty());
-
-    ASSERT_TRUE(movePointerTo(grab));
-    sendMouse(MOUSEEVENTF_MIDDLEDOWN, grab, false);
-    sendMouse(MOUSEEVENTF_MIDDLEUP, {grab.x + 200, grab.y + 200});
-    settle();
-    EXPECT_TRUE(executes().empty());
 
     // With Ctrl held the window answers as its caption: a middle click there is no click of its own.
     ASSERT_TRUE(movePointerTo(grab));
