@@ -385,10 +385,18 @@ TEST_F(Clicks, KeysAreReadAgainAndLeftAloneByTheWrites)
     EXPECT_EQ(opened[0].file, "viewer.exe");
     EXPECT_EQ(opened[0].arguments, "--page 2");
 
-    // The plug-in's writes keep the lines as the user wrote them.
+    // An edit taken before a write of the plug-in's own; the writes keep the lines as the user wrote them.
+    const std::string edited = "vistrel.click: editor.exe\nvistrel.wheelUp: @VistrelInternal Minimize\n";
+    writeSettings("# by hand\n" + std::string(BASE_SETTINGS) + edited);
     host::broadcast("@VistrelInternal SnapWindowToEdge");
     host::broadcast("@VistrelInternal SaveSettings");
-    EXPECT_NE(settingsText().find(keys), std::string::npos);
+    EXPECT_NE(settingsText().find(edited), std::string::npos);
+    host::clearCalls();
+    perform(Gesture::Click);
+    opened = executes();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].file, "editor.exe");
+    EXPECT_EQ(opened[0].arguments, "");
 }
 
 TEST_F(Clicks, AnUnknownWordOrACommandTooLongIsOneLogLine)
