@@ -13,6 +13,7 @@ void PluginInstance::locateSettings()
     if (settingsFile.locate(hInstance)) return;
     setFirstStartValues(values);
     rules.clear();
+    actions.read(NULL);
     label.forgetRead();
     label.startCountdown(15);
     writeSettings();
@@ -34,6 +35,7 @@ bool PluginInstance::readSettings()
     if (frame.size(width, height)) WindowFrame::keepOnAMonitor(values.x, values.y, width, height);
     if (bytes != NULL) rules.read(bytes, length, settingsFile.path());
     else rules.clear();
+    actions.read(bytes != NULL ? settingsFile.path() : NULL);
     SettingsFile::freeBytes(bytes);
     label.forgetRead();
     return true;
@@ -276,6 +278,10 @@ bool PluginInstance::takeTitle(HWND window)
 LRESULT PluginInstance::onTimer(WPARAM timerId)
 {
     if (timerId == DRAG_TIMER) return frame.onDragTimer();
+    if (timerId == CLICK_TIMER) {
+        runAction(actions.onClickTimer());
+        return 0;
+    }
     if (timerId != UPDATE_TIMER) return 0;
     if (!label.countDown()) followForeground();
     // Beyond the title at most once a second, so that an unchanged tick stays one title read and

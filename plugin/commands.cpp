@@ -2,7 +2,10 @@
 // string or a message, and goes to the part it is for.
 #include <string.h>
 
+#include <windowsx.h>
+
 #include "instance.h"
+#include "system.h"
 #include "text.h"
 #include "version.h"
 
@@ -106,7 +109,7 @@ void PluginInstance::flipAndSave(bool& setting, const char* key)
     settingsFile.writeBool(key, value);
 }
 
-void PluginInstance::runCommand(const char* word)
+bool PluginInstance::runCommand(const char* word)
 {
     if (sameTextIgnoringCase(word, "AlwaysOnTop")) {
         flipAndSave(values.alwaysOnTop, "vistrel.alwaysOnTop:");
@@ -143,7 +146,108 @@ void PluginInstance::runCommand(const char* word)
     } else if (sameTextIgnoringCase(word, "EditSettings")) {
         DKExecute(GetDesktopWindow(), NULL, settingsFile.path(), "", NULL, 1, false);
         repaint();
+    } else if (sameTextIgnoringCase(word, "Maximize")) {
+        askLabelWindow(SC_MAXIMIZE);
+    } else if (sameTextIgnoringCase(word, "Minimize")) {
+        askLabelWindow(SC_MINIMIZE);
+    } else if (sameTextIgnoringCase(word, "Close")) {
+        askLabelWindow(SC_CLOSE);
+    } else {
+        return false;
     }
+    return true;
+}
+
+typedef HWND(WINAPI* GetShellWindowFn)(void);
+
+// Posted, as the window's own title bar would: the host never waits for a program that is busy or
+// hung. The window is the last tick's foreground, or the foreground now while a sent text shows.
+void PluginInstance::askLabelWindow(WPARAM systemCommand)
+{
+    HWND target = label.countingDown() ? GetForegroundWindow() : label.followed();
+    GetShellWindowFn getShellWindow = systemFunctionAs<GetShellWindowFn>(GET_SHELL_WINDOW);
+    if (target == NULL || target == frame.window() || !IsWindow(target) || target == GetDesktopWindow() ||
+        (getShellWindow != NULL && target == getShellWindow())) {
+        return;
+    }
+    if (systemCommand == SC_MAXIMIZE && IsZoomed(target)) systemCommand = SC_RESTORE;
+    PostMessageA(target, WM_SYSCOMMAND, systemCommand, 0);
+}
+
+// One line in the host's log, and the click does nothing more.
+static void logRunsNothing(PointerAction action, const char* word, const char* reason)
+{
+    char text[POINTER_COMMAND_SIZE + 96] = "Vistrel: ";
+    appendText(text, PointerActions::key(action));
+    appendText(text, " runs nothing: \"");
+    appendText(text, word);
+    appendText(text, reason);
+    Log(text, NULL);
+}
+
+void PluginInstance::runAction(PointerAction action)
+{
+    if (action == NO_ACTION) return;
+    char word[POINTER_COMMAND_SIZE];
+    char arguments[POINTER_COMMAND_SIZE];
+    const char* command = actions.command(action);
+    if (PointerActions::internalWord(command, word)) {
+        if (!runCommand(word)) logRunsNothing(action, word, "\" is no command of the plug-in");
+        return;
+    }
+    PointerActions::splitProgram(command, word, arguments);
+    if (word[0] == '\0') {
+        logRunsNothing(action, command, "\" names no program");
+        return;
+    }
+    // The host reports a program it cannot start in its own log.
+    DKExecute(GetDesktopWindow(), "open", word, arguments, NULL, SW_SHOWNORMAL, false);
+}
+
+static POINT pointOf(LPARAM point)
+{
+    POINT p = {GET_X_LPARAM(point), GET_Y_LPARAM(point)};
+    return p;
+}
+
+// In the slit the press reaches no default handling, as ever; the click runs its action there too.
+LRESULT PluginInstance::onLeftButtonDown(WPARAM keys, LPARAM point)
+{
+    runAction(actions.onLeftDown(pointOf(point), static_cast<DWORD>(GetMessageTime())));
+    return frame.inSlit() ? 0 : DefWindowProcA(frame.window(), WM_LBUTTONDOWN, keys, point);
+}
+
+LRESULT PluginInstance::onLeftButtonUp(WPARAM keys, LPARAM point)
+{
+    runAction(actions.onLeftUp(pointOf(point), keys));
+    return 0;
+}
+
+LRESULT PluginInstance::onMiddleButtonDown()
+{
+    actions.onMiddleDown();
+    return 0;
+}
+
+LRESULT PluginInstance::onMiddleButtonUp(WPARAM keys, LPARAM point)
+{
+    runAction(actions.onMiddleUp(pointOf(point), keys));
+    return 0;
+}
+
+LRESULT PluginInstance::onMouseLeave()
+{
+    actions.onLeave();
+    return 0;
+}
+
+LRESULT PluginInstance::onWheel(WPARAM wheel)
+{
+    PointerAction action = NO_ACTION;
+    for (int notches = actions.onWheel(GET_WHEEL_DELTA_WPARAM(wheel), action); notches > 0; --notches) {
+        runAction(action);
+    }
+    return 0;
 }
 
 // The value first, then the window follows it: the slit joined or left, and the translucency, step
@@ -186,7 +290,10 @@ LRESULT PluginInstance::onHitTest()
 
 LRESULT PluginInstance::onNonClientLeftButtonDown(WPARAM hitTest, LPARAM point)
 {
-    if (hitTest == HTCAPTION) tip.hide();
+    if (hitTest == HTCAPTION) {
+        tip.hide();
+        actions.cancel();
+    }
     return frame.onNonClientLeftButtonDown(hitTest, point);
 }
 

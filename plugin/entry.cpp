@@ -38,7 +38,8 @@ static void iconAnswerSink(HWND window, ULONG_PTR request, HICON answer)
 
 PluginInstance::PluginInstance(HINSTANCE module, HWND slit)
     : hInstance(module), hostWnd(GetDKWnd()), ntFamily(false), values(), fitAtNextTick(false),
-      applyingSettings(false), placingFromSettings(false), tearingDown(false), registered(false), lastLook(0),
+      applyingSettings(false), placingFromSettings(false), tearingDown(false), makingChange(false), dragMoving(false),
+      placeUnsaved(false), registered(false), lastLook(0),
       mainMenu(NULL), windowMenu(NULL), settingsMenu(NULL), settingsFile()
 {
     OSVERSIONINFOA version;
@@ -100,6 +101,7 @@ bool PluginInstance::startUp()
         UnregisterClassA(CLASS_NAME, hInstance);
         return false;
     }
+    actions.attach(window);
     followWindowDpi();
 
     SendMessageA(hostWnd, HM_REGISTER, reinterpret_cast<WPARAM>(window), reinterpret_cast<LPARAM>(registeredMessages));
@@ -229,8 +231,12 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_MOUSEACTIVATE:    return MA_NOACTIVATE;
     case WM_NCLBUTTONDOWN:    return instance->onNonClientLeftButtonDown(wParam, lParam);
     case WM_TIMER:            return instance->onTimer(wParam);
-    case WM_LBUTTONDOWN:      return instance->inSlit() ? 0 : DefWindowProcA(window, message, wParam, lParam);
-    case WM_LBUTTONUP:        return 0;
+    case WM_LBUTTONDOWN:      return instance->onLeftButtonDown(wParam, lParam);
+    case WM_LBUTTONUP:        return instance->onLeftButtonUp(wParam, lParam);
+    case WM_MBUTTONDOWN:      return instance->onMiddleButtonDown();
+    case WM_MBUTTONUP:        return instance->onMiddleButtonUp(wParam, lParam);
+    case WM_MOUSEWHEEL:       return instance->onWheel(wParam);
+    case WM_MOUSELEAVE:       return instance->onMouseLeave();
     case WM_RBUTTONDOWN:      return 0;
     case WM_RBUTTONUP:        return instance->onRightButtonUp();
     case WM_DPICHANGED:       return instance->onDpiChanged(wParam, reinterpret_cast<const RECT*>(lParam));

@@ -9,6 +9,7 @@
 #include "duskwell_api.h"
 #include "label_source.h"
 #include "layout.h"
+#include "pointer_actions.h"
 #include "program_icon.h"
 #include "settings_file.h"
 #include "settings_values.h"
@@ -93,6 +94,13 @@ public:
     // A drag, the frame's own or the system's move loop: its place is saved once, at its end.
     LRESULT onEnterSizeMove();
     LRESULT onExitSizeMove();
+    // Clicks and the wheel run the commands the settings give them.
+    LRESULT onLeftButtonDown(WPARAM keys, LPARAM point);
+    LRESULT onLeftButtonUp(WPARAM keys, LPARAM point);
+    LRESULT onMiddleButtonDown();
+    LRESULT onMiddleButtonUp(WPARAM keys, LPARAM point);
+    LRESULT onMouseLeave();
+    LRESULT onWheel(WPARAM wheel);
 
     // Commands and context menu.
     void buildMenu();
@@ -100,7 +108,11 @@ public:
     LRESULT onBroadcast(const char* text);
 
 private:
-    void runCommand(const char* word);
+    // False for a word that is no command of the plug-in's.
+    bool runCommand(const char* word);
+    void runAction(PointerAction action);
+    // Asks the window whose title the label follows to do what its title bar's buttons do.
+    void askLabelWindow(WPARAM systemCommand);
     void toggleSlit();
     void toggleTransparency();
     void flipAndSave(bool& setting, const char* key);
@@ -155,6 +167,7 @@ private:
     LayoutPart layout;
     WindowFrame frame;
     LabelTip tip;
+    PointerActions actions;
 };
 
 extern PluginInstance* theInstance;

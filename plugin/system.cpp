@@ -25,6 +25,7 @@ static const char* functionName(SystemFunction function)
     case GET_DPI_FOR_WINDOW:            return "GetDpiForWindow";
     case MONITOR_FROM_WINDOW:           return "MonitorFromWindow";
     case GET_SYSTEM_METRICS_FOR_DPI:    return "GetSystemMetricsForDpi";
+    case TRACK_MOUSE_EVENT:             return "TrackMouseEvent";
     case OPEN_PROCESS:                  return "OpenProcess";
     case QUERY_FULL_PROCESS_IMAGE_NAME: return "QueryFullProcessImageNameW";
     case GET_MODULE_HANDLE_EX:          return "GetModuleHandleExW";

@@ -16,6 +16,7 @@ enum SystemFunction {
     GET_DPI_FOR_WINDOW,
     MONITOR_FROM_WINDOW,
     GET_SYSTEM_METRICS_FOR_DPI,
+    TRACK_MOUSE_EVENT,
     OPEN_PROCESS,                      // KERNEL32 from here on
     QUERY_FULL_PROCESS_IMAGE_NAME,
     GET_MODULE_HANDLE_EX,

@@ -53,6 +53,15 @@ void sendMouse(DWORD flags, POINT p, bool move)
     SendInput(1, &input, sizeof input);
 }
 
+void turnWheel(int delta)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    input.mi.mouseData = static_cast<DWORD>(delta);
+    SendInput(1, &input, sizeof input);
+}
+
 bool movePointerTo(POINT p)
 {
     sendMouse(0, p);

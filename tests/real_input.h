@@ -26,6 +26,8 @@ private:
 
 // Real mouse input: moves to p when move is set, with the button flags given.
 void sendMouse(DWORD flags, POINT p, bool move = true);
+// Turns the wheel where the pointer stands: WHEEL_DELTA a notch, positive away from the user.
+void turnWheel(int delta);
 // Moves the pointer to p and waits until the system has it there.
 bool movePointerTo(POINT p);
 // A right click where the pointer stands.
