@@ -349,6 +349,8 @@ TEST_F(Clicks, TheWheelRunsOneActionPerNotch)
         {"two notches at once", {-2 * WHEEL_DELTA}, 0, 2},
         {"thirds of a notch add up", {40, 40, 40, 40}, 1, 0},
         {"half a notch turned back is forgotten", {60, -120, 60}, 0, 1},
+        // One message may claim any number; a spin runs a few actions, never a hundred programs.
+        {"a hundred notches at once", {100 * WHEEL_DELTA}, 3, 0},
     };
     // The wheel reaches the window under the pointer while a program of another process has the focus.
     OtherProcessWindow app("Letter to the bank");

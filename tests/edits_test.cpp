@@ -212,8 +212,7 @@ TEST_F(SettingsEdits, AMoveRightAfterAnEditTakesTheEditBeforeItWritesAndOtherCha
          false, true},
         {"a re-order", [this] { SetWindowPos(window(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); },
          false, true},
-        // The host's plug-ins are shown: the edit's apply shows the window again.
-        {"a hide", [this] { ShowWindow(window(), SW_HIDE); }, false, true},
+        {"a hide", [this] { ShowWindow(window(), SW_HIDE); }, false, false},
         {"a hide and a show",
          [this] {
              ShowWindow(window(), SW_HIDE);
@@ -243,6 +242,8 @@ TEST_F(SettingsEdits, AMoveRightAfterAnEditTakesTheEditBeforeItWritesAndOtherCha
         EXPECT_EQ(position().x, 200) << "the move is newer than the edit";
         EXPECT_EQ(position().y, 210);
         EXPECT_TRUE(isLayered(w)) << "the edit's translucency is applied";
+        // The host's plug-ins are shown: the edit's apply shows a hidden window again.
+        EXPECT_TRUE(IsWindowVisible(w));
         auto values = saved();
         EXPECT_EQ(values["vistrel.transparency:"], "true") << "the edit survives the rewrite";
         EXPECT_EQ(values["vistrel.snapWindow:"], "false");
