@@ -19,15 +19,6 @@ const char* const BASE_SETTINGS =
     "vistrel.snapWindow: false\n"
     "vistrel.autoResize: false\n";
 
-void pumpFor(DWORD milliseconds)
-{
-    DWORD start = GetTickCount();
-    do {
-        pumpMessages();
-        Sleep(10);
-    } while (GetTickCount() - start < milliseconds);
-}
-
 // Long enough for a click held back for a double click to have run.
 void settle()
 {

@@ -63,15 +63,6 @@ void moveTo(HWND w, int x, int y)
     SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void pumpFor(DWORD milliseconds)
-{
-    DWORD start = GetTickCount();
-    do {
-        pumpMessages();
-        Sleep(10);
-    } while (GetTickCount() - start < milliseconds);
-}
-
 // Presses the left button where the pointer stands, at from, then a second thread moves the
 // pointer to to in steps and releases it. The press carries no move: under Wine a pointer move
 // re-reads the modifier keys from the X server, which knows nothing of an injected Ctrl. The

@@ -108,3 +108,12 @@ void captureDragFromHere(POINT from, POINT to)
     feeder.join();
     pumpMessages();
 }
+
+void pumpFor(DWORD milliseconds)
+{
+    DWORD start = GetTickCount();
+    do {
+        pumpMessages();
+        Sleep(10);
+    } while (GetTickCount() - start < milliseconds);
+}

@@ -9,6 +9,8 @@
 // Pumps this thread's messages (as pumpMessages does) until done() holds or the time is up;
 // returns done().
 bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMilliseconds = 10000);
+// Pumps this thread's messages (as pumpMessages does) for the time given.
+void pumpFor(DWORD milliseconds);
 
 void sendKey(WORD key, bool up);
 
