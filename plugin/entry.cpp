@@ -134,9 +134,9 @@ bool PluginInstance::startUp()
 void PluginInstance::shutDown()
 {
     tearingDown = true;
-    // A place recorded and not yet saved (a drag cut short, the slit's, a new scale's) is saved; an
-    // edit not yet read is left as it is.
-    if (placeUnsaved) writeSettings();
+    // A place recorded and not yet saved (a drag cut short, the slit's, a new scale's) or a toggle the
+    // host could not write is saved; an edit not yet read is left as it is.
+    if (placeUnsaved || settingsFile.hasUnsaved()) writeSettings();
     settingsFile.stopWatching();
     label.removeHooks();
     tip.destroy();

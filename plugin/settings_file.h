@@ -52,6 +52,8 @@ public:
     // the key is written with the next update; a read of the file forgets it, the file's being newer.
     // The key is a string that lives as long as the plug-in.
     void writeBool(const char* key, bool value);
+    // A toggle waits for the next update, the host having failed to write it.
+    bool hasUnsaved() const { return unsavedCount_ > 0; }
     // The file holds bytes the plug-in has neither read nor written.
     bool edited() const;
 

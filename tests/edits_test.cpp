@@ -424,27 +424,38 @@ TEST_F(SettingsEdits, ALockedFileIsLeftAloneUntilItCanBeRead)
 // toggles with the rest, one beyond the twelve lines among them, and nothing is undone.
 TEST_F(SettingsEdits, TogglesMadeWhileTheFileIsLockedAreKeptOnceTheLockGoes)
 {
-    beginQuietly();
-    HWND w = window();
-    ASSERT_TRUE(isTopmost(w));
-    HANDLE lock = CreateFileA(settingsPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    host::broadcast("@VistrelInternal AlwaysOnTop");
-    host::broadcast("@VistrelInternal FitText");
-    CloseHandle(lock);
-    EXPECT_EQ(settingsText(), START_SETTINGS) << "nothing could be written";
+    // The next write saves them, whether a move or the unload makes it.
+    for (bool unload : {false, true}) {
+        SCOPED_TRACE(unload ? "then the unload" : "then a move");
+        writeSettings(START_SETTINGS);
+        beginQuietly();
+        HWND w = window();
+        ASSERT_TRUE(isTopmost(w));
+        HANDLE lock = CreateFileA(settingsPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        host::broadcast("@VistrelInternal AlwaysOnTop");
+        host::broadcast("@VistrelInternal FitText");
+        CloseHandle(lock);
+        EXPECT_EQ(settingsText(), START_SETTINGS) << "nothing could be written";
 
-    SetWindowPos(w, nullptr, 220, 230, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    pumpMessages();
-    tickFor(2500);
-    EXPECT_EQ(settingsReads(), 0u) << "the old file was taken as an edit";
-    EXPECT_FALSE(isTopmost(w)) << "the toggle stays";
-    EXPECT_EQ(position().x, 220);
-    auto values = saved();
-    EXPECT_EQ(values["vistrel.alwaysOnTop:"], "false");
-    EXPECT_EQ(values["vistrel.fitText:"], "true");
-    EXPECT_EQ(values["vistrel.position.x:"], "220");
+        if (!unload) {
+            SetWindowPos(w, nullptr, 220, 230, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            pumpMessages();
+        }
+        tickFor(2500);
+        EXPECT_EQ(settingsReads(), 0u) << "the old file was taken as an edit";
+        EXPECT_FALSE(isTopmost(w)) << "the toggle stays";
+        if (unload) end();
+        auto values = saved();
+        EXPECT_EQ(values["vistrel.alwaysOnTop:"], "false");
+        EXPECT_EQ(values["vistrel.fitText:"], "true");
+        if (!unload) {
+            EXPECT_EQ(position().x, 220);
+            EXPECT_EQ(values["vistrel.position.x:"], "220");
+            end();
+        }
+    }
 }
 
 TEST_F(SettingsEdits, AReadOnlyFileIsTakenButNeverWritten)
