@@ -158,18 +158,12 @@ bool PluginInstance::runCommand(const char* word)
     return true;
 }
 
-typedef HWND(WINAPI* GetShellWindowFn)(void);
-
 // Posted, as the window's own title bar would: the host never waits for a program that is busy or
 // hung. The window is the last tick's foreground, or the foreground now while a sent text shows.
 void PluginInstance::askLabelWindow(WPARAM systemCommand)
 {
     HWND target = label.countingDown() ? GetForegroundWindow() : label.followed();
-    GetShellWindowFn getShellWindow = systemFunctionAs<GetShellWindowFn>(GET_SHELL_WINDOW);
-    if (target == NULL || target == frame.window() || !IsWindow(target) || target == GetDesktopWindow() ||
-        (getShellWindow != NULL && target == getShellWindow())) {
-        return;
-    }
+    if (target == NULL || target == frame.window() || !IsWindow(target) || isDesktopWindow(target)) return;
     if (systemCommand == SC_MAXIMIZE && IsZoomed(target)) systemCommand = SC_RESTORE;
     PostMessageA(target, WM_SYSCOMMAND, systemCommand, 0);
 }

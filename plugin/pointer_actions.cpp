@@ -178,11 +178,10 @@ PointerAction PointerActions::onClickTimer()
     return waited ? CLICK_ACTION : NO_ACTION;
 }
 
-PointerAction PointerActions::onMiddleDown()
+void PointerActions::onMiddleDown()
 {
     middlePressed_ = true;
     watchForLeaving();
-    return NO_ACTION;
 }
 
 PointerAction PointerActions::onMiddleUp(POINT point, WPARAM keys)

@@ -39,7 +39,7 @@ public:
     // Points are in client coordinates, times the messages' own.
     PointerAction onLeftDown(POINT point, DWORD time);
     PointerAction onLeftUp(POINT point, WPARAM keys);
-    PointerAction onMiddleDown();
+    void onMiddleDown();
     PointerAction onMiddleUp(POINT point, WPARAM keys);
     PointerAction onClickTimer();
     // A press that starts a drag: whatever the buttons were doing ends here.

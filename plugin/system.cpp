@@ -70,3 +70,11 @@ bool windowsAtLeast(DWORD major, DWORD minor)
     if (!systemVersion(version)) return false;
     return version.dwMajorVersion > major || (version.dwMajorVersion == major && version.dwMinorVersion >= minor);
 }
+
+typedef HWND(WINAPI* GetShellWindowFn)(void);
+
+bool isDesktopWindow(HWND window)
+{
+    GetShellWindowFn getShellWindow = systemFunctionAs<GetShellWindowFn>(GET_SHELL_WINDOW);
+    return window == GetDesktopWindow() || (getShellWindow != NULL && window == getShellWindow());
+}

@@ -47,3 +47,6 @@ HMODULE loadSystemLibrary(const char* name);
 bool systemVersion(OSVERSIONINFOA& version);
 // Whether that version is at least this.
 bool windowsAtLeast(DWORD major, DWORD minor);
+
+// The desktop window or the shell's: the desktop, no program's window.
+bool isDesktopWindow(HWND window);

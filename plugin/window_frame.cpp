@@ -189,8 +189,6 @@ void WindowFrame::snapToMonitorEdges(WINDOWPOS* windowPos) const
     windowPos->y = clampToLong(snapAxis(windowPos->y, windowHeight, screen.top, screen.bottom));
 }
 
-typedef HWND(WINAPI* GetShellWindowFn)(void);
-
 // The monitor that shows most of area, with its bounds. Systems without the monitor functions
 // (Windows 95, NT 4) have the primary screen only, returned as no handle.
 static HMONITOR monitorOf(const RECT& area, RECT& bounds)
@@ -210,13 +208,6 @@ static HMONITOR monitorOf(const RECT& area, RECT& bounds)
     return NULL;
 }
 
-// The desktop fills the screen without a caption, but is no full-screen program.
-static bool isDesktop(HWND window)
-{
-    GetShellWindowFn getShellWindow = systemFunctionAs<GetShellWindowFn>(GET_SHELL_WINDOW);
-    return window == GetDesktopWindow() || (getShellWindow != NULL && window == getShellWindow());
-}
-
 // Cheapest tests first: most foreground windows have a caption.
 bool WindowFrame::fullScreenInFront(HWND foreground) const
 {
@@ -225,7 +216,8 @@ bool WindowFrame::fullScreenInFront(HWND foreground) const
     // The host's own windows, its desktop among them, never count.
     DWORD process = 0;
     GetWindowThreadProcessId(foreground, &process);
-    if (process == GetCurrentProcessId() || isDesktop(foreground)) return false;
+    // The desktop fills the screen without a caption, but is no full-screen program.
+    if (process == GetCurrentProcessId() || isDesktopWindow(foreground)) return false;
 
     RECT area, screen, own, ownScreen;
     if (!GetWindowRect(foreground, &area) || !GetWindowRect(window_, &own)) return false;
