@@ -37,11 +37,14 @@ static bool findIn(const char* directory, char (&settingsPath)[PATH_SIZE])
     return false;
 }
 
-// A wide path in the ANSI code page, whole; false where a character has no place in it.
+// A wide path in the ANSI code page, whole; false where a character has no place in it. A
+// look-alike ("l" for "ł") is no loss the conversion reports, and a UTF-8 code page refuses to
+// report any: so the path must read back as it was.
 static bool ansiPath(const WCHAR* wide, char (&path)[PATH_SIZE])
 {
-    BOOL lossy = FALSE;
-    return WideCharToMultiByte(CP_ACP, 0, wide, -1, path, PATH_SIZE, NULL, &lossy) > 0 && !lossy;
+    WCHAR back[PATH_SIZE];
+    return WideCharToMultiByte(CP_ACP, 0, wide, -1, path, PATH_SIZE, NULL, NULL) > 0 &&
+           MultiByteToWideChar(CP_ACP, 0, path, -1, back, PATH_SIZE) > 0 && sameText(back, wide);
 }
 
 // The module's path as the host's 8-bit functions can open it. The 8-bit name holds '?' for every
