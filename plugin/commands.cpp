@@ -159,11 +159,12 @@ bool PluginInstance::runCommand(const char* word)
 }
 
 // Posted, as the window's own title bar would: the host never waits for a program that is busy or
-// hung. The window is the last tick's foreground, or the foreground now while a sent text shows.
+// hung. The window is the last tick's foreground, or the foreground now while a sent text shows;
+// none of the host's, which may take a close as the end of the host.
 void PluginInstance::askLabelWindow(WPARAM systemCommand)
 {
     HWND target = label.countingDown() ? GetForegroundWindow() : label.followed();
-    if (target == NULL || target == frame.window() || !IsWindow(target) || isDesktopWindow(target)) return;
+    if (target == NULL || !IsWindow(target) || leftAlone(target)) return;
     if (systemCommand == SC_MAXIMIZE && IsZoomed(target)) systemCommand = SC_RESTORE;
     PostMessageA(target, WM_SYSCOMMAND, systemCommand, 0);
 }

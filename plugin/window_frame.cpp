@@ -213,11 +213,8 @@ bool WindowFrame::fullScreenInFront(HWND foreground) const
 {
     if (foreground == NULL || !IsWindowVisible(foreground)) return false;
     if ((GetWindowLongPtrA(foreground, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) return false;
-    // The host's own windows, its desktop among them, never count.
-    DWORD process = 0;
-    GetWindowThreadProcessId(foreground, &process);
-    // The desktop fills the screen without a caption, but is no full-screen program.
-    if (process == GetCurrentProcessId() || isDesktopWindow(foreground)) return false;
+    // The desktop fills the screen without a caption, but is no full-screen program; nor is the host.
+    if (leftAlone(foreground)) return false;
 
     RECT area, screen, own, ownScreen;
     if (!GetWindowRect(foreground, &area) || !GetWindowRect(window_, &own)) return false;

@@ -143,7 +143,9 @@ TEST_F(Clicks, EachKeyRunsItsCommand)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ForegroundWindow app("Letter to the bank");
+        // The window actions leave the host's windows alone: the user's program is another process.
+        OtherProcessWindow app("Letter to the bank");
+        ASSERT_NE(app.handle(), nullptr);
         startWith(c.key);
         host::clearCalls();
         perform(c.gesture);
@@ -167,7 +169,8 @@ TEST_F(Clicks, EachKeyRunsItsCommand)
 
 TEST_F(Clicks, MaximizeRestoresAMaximisedWindowAndActsOnTheWindowTheLabelFollows)
 {
-    ForegroundWindow app("Letter to the bank");
+    OtherProcessWindow app("Letter to the bank");
+    ASSERT_NE(app.handle(), nullptr);
     startWith("vistrel.click: @VistrelInternal Maximize\n");
     perform(Gesture::Click);
     ASSERT_TRUE(pumpUntil([&] { return IsZoomed(app.handle()) != FALSE; }, 3000));
@@ -175,7 +178,8 @@ TEST_F(Clicks, MaximizeRestoresAMaximisedWindowAndActsOnTheWindowTheLabelFollows
     EXPECT_TRUE(pumpUntil([&] { return !IsZoomed(app.handle()) && !IsIconic(app.handle()); }, 3000));
 
     // Another window in front that no tick has seen yet: the label still follows the first.
-    ForegroundWindow other("Shopping list");
+    OtherProcessWindow other("Shopping list");
+    ASSERT_NE(other.handle(), nullptr);
     ASSERT_EQ(GetForegroundWindow(), other.handle());
     host::broadcast("@VistrelInternal Maximize");
     pumpMessages();
@@ -184,14 +188,29 @@ TEST_F(Clicks, MaximizeRestoresAMaximisedWindowAndActsOnTheWindowTheLabelFollows
 
     // While a sent text shows, the window in front is the one.
     host::sendSetLabel("Mail for you");
-    other.activate();
-    ASSERT_EQ(GetForegroundWindow(), other.handle());
+    ASSERT_TRUE(other.activate());
     host::broadcast("@VistrelInternal Minimize");
     pumpMessages();
     EXPECT_TRUE(pumpUntil([&] { return IsIconic(other.handle()) != FALSE; }, 3000));
     EXPECT_FALSE(IsIconic(app.handle()));
 
     EXPECT_EQ(std::string(info(7)).find("Maximize"), std::string::npos) << "the command list stays as it is";
+}
+
+// The host's windows (its desktop, its dialogs) are the host's: a close there may end it.
+TEST_F(Clicks, NoWindowOfTheHostIsAskedAnything)
+{
+    for (const char* command : {"Close", "Minimize", "Maximize"}) {
+        SCOPED_TRACE(command);
+        ForegroundWindow hosts("Host's desktop");
+        startWith(std::string("vistrel.click: @VistrelInternal ") + command + "\n");
+        perform(Gesture::Click);
+        pumpFor(300);
+        EXPECT_TRUE(IsWindow(hosts.handle()));
+        EXPECT_FALSE(IsIconic(hosts.handle()));
+        EXPECT_FALSE(IsZoomed(hosts.handle()));
+        end();
+    }
 }
 
 TEST_F(Clicks, ThePlugInsOwnWindowAndAWindowThatIsGoneAreNeverAskedAnything)
