@@ -2,9 +2,11 @@
 // plug-in's own commands, the followed window's title-bar buttons and programs opened through the
 // host; the double-click, drag and release rules; bad commands logged.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "iat_patch.h"
 #include "other_process.h"
 #include "plugin_fixture.h"
 #include "real_input.h"
@@ -38,6 +40,20 @@ std::vector<Execute> executes()
         found.push_back({call.args[1], call.args[2], call.args[3], call.args[4], call.args[5], call.args[6]});
     }
     return found;
+}
+
+// Programs each gesture opened, by file name.
+std::vector<std::string> openedFiles()
+{
+    std::vector<std::string> files;
+    for (const Execute& e : executes()) files.push_back(e.file);
+    return files;
+}
+
+// The wait for a second click cannot be timed.
+UINT_PTR WINAPI noClickTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc)
+{
+    return id == 3 ? 0 : SetTimer(window, id, elapse, proc);
 }
 
 std::vector<std::string> vistrelLogLines()
@@ -283,6 +299,29 @@ TEST_F(Clicks, ADoubleClickRunsOnlyItsOwnActionAndAClickWaitsOnlyForOne)
         SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(30, 4));
         EXPECT_EQ(isTopmost(w), doubleSet);
         EXPECT_TRUE(pumpUntil([w] { return !isTopmost(w); }, 3000));
+        end();
+    }
+}
+
+// A click that ran is over: a press after it, stamped within the double-click time of the first
+// (message times are coarse), is a new click, whether the wait ran out or could not be timed.
+TEST_F(Clicks, AClickThatRanIsNoHalfOfADoubleClick)
+{
+    for (bool timed : {true, false}) {
+        SCOPED_TRACE(timed ? "the wait ran out" : "no wait could be timed");
+        startWith("vistrel.click: click.exe\nvistrel.doubleClick: double.exe\n");
+        HWND w = window();
+        std::unique_ptr<ImportPatch> untimed;
+        if (!timed) untimed.reset(new ImportPatch(module, "USER32.dll", "SetTimer", reinterpret_cast<void*>(noClickTimer)));
+        host::clearCalls();
+        // Sent, not posted: both presses carry the time of the last message taken, the same one.
+        for (int click = 0; click < 2; ++click) {
+            SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 4));
+            SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(30, 4));
+            if (timed) SendMessageA(w, WM_TIMER, 3, 0);
+        }
+        settle();
+        EXPECT_EQ(openedFiles(), (std::vector<std::string>{"click.exe", "click.exe"}));
         end();
     }
 }
