@@ -144,8 +144,8 @@ bool PluginInstance::runCommand(const char* word)
     } else if (sameTextIgnoringCase(word, "ReadSettings")) {
         reloadSettings();
     } else if (sameTextIgnoringCase(word, "EditSettings")) {
-        DKExecute(GetDesktopWindow(), NULL, settingsFile.path(), "", NULL, 1, false);
         repaint();
+        DKExecute(GetDesktopWindow(), NULL, settingsFile.path(), "", NULL, 1, false);
     } else if (sameTextIgnoringCase(word, "Maximize")) {
         askLabelWindow(SC_MAXIMIZE);
     } else if (sameTextIgnoringCase(word, "Minimize")) {
@@ -206,10 +206,13 @@ static POINT pointOf(LPARAM point)
 }
 
 // In the slit the press reaches no default handling, as ever; the click runs its action there too.
+// What the default handling needs is read first: the action may end the plug-in.
 LRESULT PluginInstance::onLeftButtonDown(WPARAM keys, LPARAM point)
 {
+    HWND window = frame.window();
+    bool slit = frame.inSlit();
     runAction(actions.onLeftDown(pointOf(point), static_cast<DWORD>(GetMessageTime())));
-    return frame.inSlit() ? 0 : DefWindowProcA(frame.window(), WM_LBUTTONDOWN, keys, point);
+    return slit ? 0 : DefWindowProcA(window, WM_LBUTTONDOWN, keys, point);
 }
 
 LRESULT PluginInstance::onLeftButtonUp(WPARAM keys, LPARAM point)
@@ -239,9 +242,10 @@ LRESULT PluginInstance::onMouseLeave()
 LRESULT PluginInstance::onWheel(WPARAM wheel)
 {
     PointerAction action = NO_ACTION;
-    for (int notches = actions.onWheel(GET_WHEEL_DELTA_WPARAM(wheel), action); notches > 0; --notches) {
-        runAction(action);
-    }
+    int notches = actions.onWheel(GET_WHEEL_DELTA_WPARAM(wheel), action);
+    // An action may pump messages, and the host end the plug-in meanwhile: then nothing is left to run.
+    unsigned ends = pluginEnds();
+    for (; notches > 0 && pluginEnds() == ends; --notches) runAction(action);
     return 0;
 }
 

@@ -11,6 +11,12 @@
 #include "version.h"
 
 PluginInstance* theInstance = NULL;
+static unsigned endCount = 0;
+
+unsigned pluginEnds()
+{
+    return endCount;
+}
 
 const UINT registeredMessages[] = {HM_RECONFIGURE, HM_BROADCAST, HM_SETLABEL, 0};
 
@@ -195,6 +201,7 @@ extern "C" void endPlugin(void)
     keepLibraryForIconAnswers(theInstance->module());
     theInstance->shutDown();
     freeInstance();
+    ++endCount;
 }
 
 extern "C" const char* pluginInfo(int what)

@@ -171,6 +171,9 @@ private:
 };
 
 extern PluginInstance* theInstance;
+// How many times the plug-in has ended: an action that may pump messages, in which the host may
+// end it, is followed by nothing of the instance unless this stayed the same.
+unsigned pluginEnds();
 
 // Builds the command list that pluginInfo(7) returns.
 const char* commandList();

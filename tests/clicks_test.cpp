@@ -56,6 +56,18 @@ UINT_PTR WINAPI noClickTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC pr
     return id == 3 ? 0 : SetTimer(window, id, elapse, proc);
 }
 
+// The host ends the plug-in while it opens the program, as a host call that pumps messages lets it.
+EndPluginFn endWhileOpening = nullptr;
+int opensWhileEnding = 0;
+
+bool __cdecl openAndEnd(HWND, const char*, const char*, const char*, const char*, int, bool)
+{
+    ++opensWhileEnding;
+    if (endWhileOpening != nullptr) endWhileOpening();
+    endWhileOpening = nullptr;
+    return true;
+}
+
 std::vector<std::string> vistrelLogLines()
 {
     std::vector<std::string> found;
@@ -324,6 +336,23 @@ TEST_F(Clicks, AClickThatRanIsNoHalfOfADoubleClick)
         EXPECT_EQ(openedFiles(), (std::vector<std::string>{"click.exe", "click.exe"}));
         end();
     }
+}
+
+// The host may end the plug-in within an action (a host call pumping messages); the turn's other
+// notches are then nobody's to run.
+TEST_F(Clicks, AnActionThatEndsThePlugInIsTheLastItRuns)
+{
+    ForegroundWindow app("Letter to the bank");
+    startWith("vistrel.wheelUp: up.exe\n");
+    HWND w = window();
+    ImportPatch opening(module, "Duskwell.exe", "DKExecute", reinterpret_cast<void*>(openAndEnd));
+    ASSERT_TRUE(opening.active());
+    opensWhileEnding = 0;
+    endWhileOpening = endPlugin;
+    SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, 3 * WHEEL_DELTA), MAKELPARAM(spot().x, spot().y));
+    running = false;
+    EXPECT_EQ(opensWhileEnding, 1);
+    EXPECT_FALSE(IsWindow(w));
 }
 
 TEST_F(Clicks, ACtrlDragOrAReleaseOutsideRunsNothing)
