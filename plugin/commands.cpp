@@ -239,8 +239,10 @@ LRESULT PluginInstance::onMouseLeave()
     return 0;
 }
 
+// As with clicks, a turn with Ctrl held or while the window is dragged runs nothing.
 LRESULT PluginInstance::onWheel(WPARAM wheel)
 {
+    if (dragMoving || (GET_KEYSTATE_WPARAM(wheel) & MK_CONTROL) != 0) return 0;
     PointerAction action = NO_ACTION;
     int notches = actions.onWheel(GET_WHEEL_DELTA_WPARAM(wheel), action);
     // An action may pump messages, and the host end the plug-in meanwhile: then nothing is left to run.

@@ -338,6 +338,23 @@ TEST_F(Clicks, AClickThatRanIsNoHalfOfADoubleClick)
     }
 }
 
+// As with clicks: a turn with Ctrl held, or while the window is dragged, runs nothing.
+TEST_F(Clicks, TheWheelRunsNothingWithCtrlOrInADrag)
+{
+    ForegroundWindow app("Letter to the bank");
+    startWith("vistrel.wheelUp: up.exe\n");
+    HWND w = window();
+    const LPARAM at = MAKELPARAM(spot().x, spot().y);
+    host::clearCalls();
+    SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, WHEEL_DELTA), at);
+    SendMessageA(w, WM_ENTERSIZEMOVE, 0, 0);
+    SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), at);
+    SendMessageA(w, WM_EXITSIZEMOVE, 0, 0);
+    EXPECT_TRUE(executes().empty());
+    SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), at);
+    EXPECT_EQ(openedFiles(), std::vector<std::string>{"up.exe"}) << "after the drag the wheel runs again";
+}
+
 // The host may end the plug-in within an action (a host call pumping messages); the turn's other
 // notches are then nobody's to run.
 TEST_F(Clicks, AnActionThatEndsThePlugInIsTheLastItRuns)
