@@ -110,13 +110,13 @@ bool PluginInstance::startUp()
     actions.attach(window);
     followWindowDpi();
 
+    // The slit, translucency, topmost, and shown without activation: the user's window keeps the
+    // keyboard focus, and the first tick reads its title. The slit is joined before the host hears
+    // of the window, as ever: a host may lay out its slit, or route messages, by what it knows then.
+    applyFrame();
     SendMessageA(hostWnd, HM_REGISTER, reinterpret_cast<WPARAM>(window), reinterpret_cast<LPARAM>(registeredMessages));
     registered = true;
     MakeSticky(window);
-
-    // The slit, translucency, topmost, and shown without activation: the user's window keeps the
-    // keyboard focus, and the first tick reads its title.
-    applyFrame();
     lastLook = GetTickCount();
     InvalidateRect(window, NULL, TRUE);
 
