@@ -48,7 +48,6 @@ void PluginInstance::writeSettings(bool takeEdits, const POINT* keepPosition)
     bool overwrite = (!takeEdits || applyingSettings) && !tearingDown;
     for (int takes = 0;; ++takes) {
         SettingsWrite written = settingsFile.update(values, overwrite);
-        if (written == SETTINGS_WRITTEN) placeUnsaved = false;
         if (written != SETTINGS_EDIT_UNREAD || tearingDown || takes == EDIT_TAKES) return;
         takeSettings(keepPosition);
     }
@@ -87,17 +86,15 @@ void PluginInstance::applySettings(const SettingsValues& before)
     OwnChange change(makingChange);
     applyingSettings = true;
     placingFromSettings = true;
-    bool slitAskedFor = values.inSlit;
     // Before the frame's changes, whose position messages would report the place it leaves.
-    if (!slitAskedFor) frame.moveTo(values.x, values.y);
+    if (!values.inSlit) frame.moveTo(values.x, values.y);
     applyFrame();
-    // A file that asks for a slit the host does not offer is corrected, as the toggle does.
-    if (slitAskedFor && !values.inSlit) {
-        writeSettings();
-        frame.moveTo(values.x, values.y);
-    }
+    // A slit the host does not offer leaves the window floating where the file says.
+    frame.moveTo(values.x, values.y);
     if (values.showIcon != before.showIcon) followIcon(label.window());
     resizeToWidth();
+    // What had to be corrected (a slit the host lacks, a place no monitor shows) is saved.
+    if (settingsFile.lacks(values)) writeSettings();
     placingFromSettings = false;
     applyingSettings = false;
     repaint();

@@ -312,7 +312,6 @@ LRESULT PluginInstance::onPosChanged(const WINDOWPOS* windowPos)
     if (windowPos->x == values.x && windowPos->y == values.y) return 0;
     values.x = windowPos->x;
     values.y = windowPos->y;
-    placeUnsaved = true;
     if (!makingChange && !dragMoving) savePlace();
     return 0;
 }
@@ -333,7 +332,7 @@ LRESULT PluginInstance::onEnterSizeMove()
 LRESULT PluginInstance::onExitSizeMove()
 {
     dragMoving = false;
-    if (placeUnsaved && !makingChange) savePlace();
+    if (!makingChange && settingsFile.lacks(values)) savePlace();
     return 0;
 }
 

@@ -45,7 +45,7 @@ static void iconAnswerSink(HWND window, ULONG_PTR request, HICON answer)
 PluginInstance::PluginInstance(HINSTANCE module, HWND slit)
     : hInstance(module), hostWnd(GetDKWnd()), ntFamily(false), values(), fitAtNextTick(false),
       applyingSettings(false), placingFromSettings(false), tearingDown(false), makingChange(false), dragMoving(false),
-      placeUnsaved(false), registered(false), lastLook(0),
+      registered(false), lastLook(0),
       mainMenu(NULL), windowMenu(NULL), settingsMenu(NULL), settingsFile()
 {
     OSVERSIONINFOA version;
@@ -66,7 +66,7 @@ PluginInstance::PluginInstance(HINSTANCE module, HWND slit)
 
     locateSettings();
     // A file that cannot be read at start leaves nothing to keep: every key its default.
-    if (!readSettings()) SettingsFile::readDefaults(values);
+    if (!readSettings()) settingsFile.readDefaults(values);
     readStyle();
     // A saved position is judged by the size the window is made with.
     WindowFrame::keepOnAMonitor(values.x, values.y, layout.leastWidth(), layout.naturalHeight(values.showIcon));
@@ -140,9 +140,9 @@ bool PluginInstance::startUp()
 void PluginInstance::shutDown()
 {
     tearingDown = true;
-    // A place recorded and not yet saved (a drag cut short, the slit's, a new scale's) or a toggle the
-    // host could not write is saved; an edit not yet read is left as it is.
-    if (placeUnsaved || settingsFile.hasUnsaved()) writeSettings();
+    // What the file still lacks (a place of a drag cut short, the slit's, a new scale's, a toggle or a
+    // write that failed) is saved; an edit not yet read is left as it is.
+    if (settingsFile.lacks(values)) writeSettings();
     settingsFile.stopWatching();
     label.removeHooks();
     tip.destroy();

@@ -153,7 +153,6 @@ private:
     bool tearingDown;               // endPlugin has begun: no edit is taken, nothing applied to the window
     bool makingChange;              // the plug-in is changing its window itself (see OwnChange)
     bool dragMoving;                // a drag is moving the window: its place waits for the end
-    bool placeUnsaved;              // the window stands where the file does not say yet
     bool registered;                // HM_REGISTER was sent and not yet withdrawn
     DWORD lastLook;                 // tick count of the last once-a-second look
     Menu* mainMenu;
