@@ -45,7 +45,7 @@ void PluginInstance::writeSettings(bool takeEdits, const POINT* keepPosition)
 {
     // An edit saved since the file was last read or written is taken first, never overwritten; from
     // the start of teardown it stays in the file as it is: the dying window takes nothing.
-    bool overwrite = (!takeEdits || applyingSettings) && !tearingDown;
+    bool overwrite = (!takeEdits || changing == SETTINGS_CHANGE) && !tearingDown;
     for (int takes = 0;; ++takes) {
         SettingsWrite written = settingsFile.update(values, overwrite);
         if (written != SETTINGS_EDIT_UNREAD || tearingDown || takes == EDIT_TAKES) return;
@@ -57,7 +57,7 @@ void PluginInstance::writeSettings(bool takeEdits, const POINT* keepPosition)
 // keeps it. Never in the middle of a change of the window: the write that ends the change takes it.
 bool PluginInstance::takeUnreadEdit()
 {
-    if (applyingSettings || makingChange || tearingDown || !settingsFile.edited()) return false;
+    if (changing != NO_CHANGE || tearingDown || !settingsFile.edited()) return false;
     takeSettings(NULL);
     return true;
 }
@@ -83,9 +83,7 @@ bool PluginInstance::takeSettings(const POINT* keepPosition)
 // nothing: what was just read is the newest there is.
 void PluginInstance::applySettings(const SettingsValues& before)
 {
-    OwnChange change(makingChange);
-    applyingSettings = true;
-    placingFromSettings = true;
+    ChangeScope change(changing, SETTINGS_CHANGE);
     // Before the frame's changes, whose position messages would report the place it leaves.
     if (!values.inSlit) frame.moveTo(values.x, values.y);
     applyFrame();
@@ -95,8 +93,6 @@ void PluginInstance::applySettings(const SettingsValues& before)
     resizeToWidth();
     // What had to be corrected (a slit the host lacks, a place no monitor shows) is saved.
     if (settingsFile.lacks(values)) writeSettings();
-    placingFromSettings = false;
-    applyingSettings = false;
     repaint();
 }
 
@@ -147,7 +143,7 @@ bool PluginInstance::resizeToWidth(int ownWidth, const POINT* at)
     values.height = layout.naturalHeight(values.showIcon);
     // A place the system asks for is saved as any move is; a size of the plug-in's own writes nothing.
     if (at != NULL) return frame.resize(values.width, values.height, at);
-    OwnChange change(makingChange);
+    ChangeScope change(changing, OWN_CHANGE);
     return frame.resize(values.width, values.height, NULL);
 }
 

@@ -260,7 +260,7 @@ void PluginInstance::toggleSlit()
     values.inSlit = join;
     {
         // The slit's move comes nested, and is recorded as part of the change.
-        OwnChange change(makingChange);
+        ChangeScope change(changing, OWN_CHANGE);
         applyValues();
     }
     // The toggle saves its state and the place the slit gave; an edit saved meanwhile is taken first.
@@ -301,7 +301,7 @@ LRESULT PluginInstance::onNonClientLeftButtonDown(WPARAM hitTest, LPARAM point)
 // Settings place the window where they say, as start-up does; snapping is for moves.
 LRESULT PluginInstance::onPosChanging(WINDOWPOS* windowPos)
 {
-    return frame.onPosChanging(windowPos, values.snapWindow && !placingFromSettings);
+    return frame.onPosChanging(windowPos, values.snapWindow && changing != SETTINGS_CHANGE);
 }
 
 // A resize, re-order, show or hide writes nothing: the size is recorded at the next write. A new
@@ -312,7 +312,7 @@ LRESULT PluginInstance::onPosChanged(const WINDOWPOS* windowPos)
     if (windowPos->x == values.x && windowPos->y == values.y) return 0;
     values.x = windowPos->x;
     values.y = windowPos->y;
-    if (!makingChange && !dragMoving) savePlace();
+    if (changing == NO_CHANGE && !dragMoving) savePlace();
     return 0;
 }
 
@@ -332,7 +332,7 @@ LRESULT PluginInstance::onEnterSizeMove()
 LRESULT PluginInstance::onExitSizeMove()
 {
     dragMoving = false;
-    if (!makingChange && settingsFile.lacks(values)) savePlace();
+    if (changing == NO_CHANGE && settingsFile.lacks(values)) savePlace();
     return 0;
 }
 

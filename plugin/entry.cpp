@@ -43,9 +43,8 @@ static void iconAnswerSink(HWND window, ULONG_PTR request, HICON answer)
 }
 
 PluginInstance::PluginInstance(HINSTANCE module, HWND slit)
-    : hInstance(module), hostWnd(GetDKWnd()), ntFamily(false), values(), fitAtNextTick(false),
-      applyingSettings(false), placingFromSettings(false), tearingDown(false), makingChange(false), dragMoving(false),
-      registered(false), lastLook(0),
+    : hInstance(module), hostWnd(GetDKWnd()), ntFamily(false), values(), fitAtNextTick(false), tearingDown(false),
+      changing(NO_CHANGE), dragMoving(false), registered(false), lastLook(0),
       mainMenu(NULL), windowMenu(NULL), settingsMenu(NULL), settingsFile()
 {
     OSVERSIONINFOA version;

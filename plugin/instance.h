@@ -22,19 +22,27 @@ const UINT_PTR UPDATE_TIMER = 1;
 const UINT UPDATE_PERIOD_MS = 250;
 const DWORD LOOK_PERIOD_MS = 1000;   // the tick looks beyond the title at most this often
 
-// While it lives the plug-in is changing its own window: the position changes that come nested in
-// the change are recorded, but write nothing and take no edit. Nests.
-class OwnChange {
-public:
-    explicit OwnChange(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~OwnChange() { flag_ = was_; }
+// The change of its own window the plug-in is making. Within any, the position changes that come
+// nested in it are recorded, but write nothing and take no edit. Applying settings just read also
+// puts the window where they say, unsnapped, and its writes overwrite an unread edit: what was just
+// read is the newest there is.
+enum ChangeKind { NO_CHANGE, OWN_CHANGE, SETTINGS_CHANGE };
 
-    OwnChange(const OwnChange&) = delete;
-    OwnChange& operator=(const OwnChange&) = delete;
+// Holds a kind of change while it lives. Nests: a change within another keeps the stronger kind.
+class ChangeScope {
+public:
+    ChangeScope(ChangeKind& kind, ChangeKind now) : kind_(kind), was_(kind)
+    {
+        if (now > kind_) kind_ = now;
+    }
+    ~ChangeScope() { kind_ = was_; }
+
+    ChangeScope(const ChangeScope&) = delete;
+    ChangeScope& operator=(const ChangeScope&) = delete;
 
 private:
-    bool& flag_;
-    bool was_;
+    ChangeKind& kind_;
+    ChangeKind was_;
 };
 
 class PluginInstance {
@@ -148,10 +156,8 @@ private:
     bool ntFamily;                  // titles are read, kept and drawn as Unicode
     SettingsValues values;          // inSlit among them is the setting; the frame says where the window is
     bool fitAtNextTick;             // the first tick fits the window and repaints, whatever the title
-    bool applyingSettings;          // settings just read are being applied: a write overwrites an unread edit
-    bool placingFromSettings;       // the window is being put where settings just read say: no snapping
     bool tearingDown;               // endPlugin has begun: no edit is taken, nothing applied to the window
-    bool makingChange;              // the plug-in is changing its window itself (see OwnChange)
+    ChangeKind changing;            // the change of its window the plug-in is making (see ChangeScope)
     bool dragMoving;                // a drag is moving the window: its place waits for the end
     bool registered;                // HM_REGISTER was sent and not yet withdrawn
     DWORD lastLook;                 // tick count of the last once-a-second look
