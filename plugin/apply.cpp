@@ -86,14 +86,11 @@ void PluginInstance::applySettings(const SettingsValues& before)
     ChangeScope change(changing, SETTINGS_CHANGE);
     // Before the frame's changes, whose position messages would report the place it leaves.
     if (!values.inSlit) frame.moveTo(values.x, values.y);
-    applyFrame();
+    if (values.showIcon != before.showIcon) followIcon(label.window());
+    bringInLine(VALUES_CHANGED);
     // A slit the host does not offer leaves the window floating where the file says.
     frame.moveTo(values.x, values.y);
-    if (values.showIcon != before.showIcon) followIcon(label.window());
-    resizeToWidth();
-    // What had to be corrected (a slit the host lacks, a place no monitor shows) is saved.
     if (settingsFile.lacks(values)) writeSettings();
-    repaint();
 }
 
 void PluginInstance::applyFrame()
@@ -102,9 +99,9 @@ void PluginInstance::applyFrame()
     values.inSlit = frame.inSlit();
 }
 
-void PluginInstance::applyValues()
+void PluginInstance::bringInLine(LineUp change)
 {
-    applyFrame();
+    if (change == VALUES_CHANGED) applyFrame();
     resizeToWidth();
     repaint();
 }
@@ -156,8 +153,7 @@ LRESULT PluginInstance::onReconfigure()
 {
     freeMenu();
     readStyle();
-    resizeToWidth();
-    repaint();
+    bringInLine(LABEL_CHANGED);
     return 0;
 }
 
@@ -180,8 +176,7 @@ LRESULT PluginInstance::onDpiChanged(WPARAM newDpis, const RECT* suggested)
     // The system's suggestion scales the old size; the label decides the width where auto-resize is on.
     POINT at = {suggested->left, suggested->top};
     resizeToWidth(suggested->right - suggested->left, &at);
-    applyFrame();
-    repaint();
+    bringInLine(VALUES_CHANGED);
     return 0;
 }
 
@@ -234,8 +229,7 @@ void PluginInstance::labelTextChanged()
 void PluginInstance::showHeld(const char* text)
 {
     setLabel(text);
-    resizeToWidth();
-    repaint();
+    bringInLine(LABEL_CHANGED);
     label.startCountdown(values.timerInterval);
 }
 
@@ -285,10 +279,7 @@ LRESULT PluginInstance::onTimer(WPARAM timerId)
         lastLook = now;
         applyFrame();
         // The label stays when its window closes; the icon, which was the window's, goes.
-        if (icon.dropIfGone() && values.showIcon) {
-            resizeToWidth();
-            repaint();
-        }
+        if (icon.dropIfGone() && values.showIcon) bringInLine(LABEL_CHANGED);
         lookAtSettingsFile();
     }
     return 0;
@@ -302,8 +293,7 @@ void PluginInstance::followForeground()
     HWND foreground = GetForegroundWindow();
     if ((foreground != NULL && takeTitle(foreground)) || fitAtNextTick) {
         fitAtNextTick = false;
-        resizeToWidth();
-        repaint();
+        bringInLine(LABEL_CHANGED);
     }
     // After the label, so that a new foreground is shown before its title changes are listened to.
     if (foreground != label.followed()) label.follow(foreground);
@@ -340,6 +330,5 @@ void PluginInstance::onWindowEvent(HWINEVENTHOOK hook, DWORD event, HWND window,
 void PluginInstance::onIconAnswer(HWND window, ULONG_PTR request, HICON answer)
 {
     if (!icon.answer(window, request, answer) || !values.showIcon) return;
-    resizeToWidth();
-    repaint();
+    bringInLine(LABEL_CHANGED);
 }

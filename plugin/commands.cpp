@@ -113,14 +113,14 @@ bool PluginInstance::runCommand(const char* word)
 {
     if (sameTextIgnoringCase(word, "AlwaysOnTop")) {
         flipAndSave(values.alwaysOnTop, "vistrel.alwaysOnTop:");
-        applyValues();
+        bringInLine(VALUES_CHANGED);
     } else if (sameTextIgnoringCase(word, "SnapWindowToEdge")) {
         flipAndSave(values.snapWindow, "vistrel.snapWindow:");
-        applyValues();
+        bringInLine(VALUES_CHANGED);
     } else if (sameTextIgnoringCase(word, "ToggleWithPlugins")) {
         // While the host's plug-ins are hidden the window hides or shows at once.
         flipAndSave(values.pluginToggle, "vistrel.pluginToggle:");
-        applyValues();
+        bringInLine(VALUES_CHANGED);
     } else if (sameTextIgnoringCase(word, "ToggleSlit")) {
         toggleSlit();
     } else if (sameTextIgnoringCase(word, "Transparency")) {
@@ -128,14 +128,14 @@ bool PluginInstance::runCommand(const char* word)
     } else if (sameTextIgnoringCase(word, "AutoResize")) {
         // Turned on, the window fits the label at once.
         flipAndSave(values.autoResize, "vistrel.autoResize:");
-        applyValues();
+        bringInLine(VALUES_CHANGED);
     } else if (sameTextIgnoringCase(word, "ShowIcon")) {
         flipAndSave(values.showIcon, "vistrel.showIcon:");
         followIcon(label.window());
-        applyValues();
+        bringInLine(VALUES_CHANGED);
     } else if (sameTextIgnoringCase(word, "FitText")) {
         flipAndSave(values.fitText, "vistrel.fitText:");
-        applyValues();
+        bringInLine(VALUES_CHANGED);
     } else if (sameTextIgnoringCase(word, "About")) {
         MessageBoxA(hostWnd, VISTREL_TITLE, "About " VISTREL_NAME, MB_OK | MB_ICONINFORMATION);
     } else if (sameTextIgnoringCase(word, "SaveSettings")) {
@@ -261,7 +261,7 @@ void PluginInstance::toggleSlit()
     {
         // The slit's move comes nested, and is recorded as part of the change.
         ChangeScope change(changing, OWN_CHANGE);
-        applyValues();
+        bringInLine(VALUES_CHANGED);
     }
     // The toggle saves its state and the place the slit gave; an edit saved meanwhile is taken first.
     writeSettings(true);
@@ -276,7 +276,7 @@ void PluginInstance::toggleTransparency()
         values.transparency = value;
         settingsFile.writeBool("vistrel.transparency:", value);
     }
-    applyValues();
+    bringInLine(VALUES_CHANGED);
 }
 
 void PluginInstance::relayToTip(UINT message, WPARAM wParam, LPARAM lParam)

@@ -45,6 +45,10 @@ private:
     ChangeKind was_;
 };
 
+// What brought the window out of line: the label or the scale (its size and paint follow), or the
+// values (what the frame shows too).
+enum LineUp { LABEL_CHANGED, VALUES_CHANGED };
+
 class PluginInstance {
 public:
     // slit: the host's slit window, or NULL where it offers none.
@@ -75,9 +79,9 @@ public:
     // takeEdits an edit not yet read is taken first, keeping keepPosition when one is given.
     void writeSettings(bool takeEdits = false, const POINT* keepPosition = NULL);
 
-    // The one apply path: the slit, the place, topmost, translucency, the icon and the size follow
-    // the values, compared with those before.
-    void applySettings(const SettingsValues& before);
+    // The one entry that brings the window in line with the values and the label: what the frame
+    // shows where the values changed, then the size, then a repaint.
+    void bringInLine(LineUp change);
     // The one sizing path, for the label, the icon, the settings and the scale: auto-resize decides
     // the width, else the window keeps its own, or takes ownWidth where a new scale gives one; the
     // natural height holds always. At a new scale the system may suggest a place too. True when the
@@ -133,8 +137,9 @@ private:
     void labelTextChanged();
     // The frame shows what the values say; a host without a slit keeps the window floating.
     void applyFrame();
-    // A toggle's change reaches the window: what the frame shows, the size, a repaint.
-    void applyValues();
+    // Settings read from the file reach the window: the place, the icon, then the one entry; what
+    // had to be corrected (a slit the host lacks, a place no monitor shows) is saved.
+    void applySettings(const SettingsValues& before);
     bool takeTitle(HWND window);
     void followIcon(HWND window);
     bool iconShown() const;
