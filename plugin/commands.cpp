@@ -53,7 +53,7 @@ void PluginInstance::buildMenu()
     addItem(windowMenu, ALWAYS_ON_TOP, values.alwaysOnTop);
     addItem(windowMenu, SNAP, values.snapWindow);
     addItem(windowMenu, AUTO_RESIZE, values.autoResize);
-    if (frame.layeredSupported() && !frame.inSlit()) addItem(windowMenu, TRANSPARENCY, values.transparency);
+    if (frame.translucencyShown()) addItem(windowMenu, TRANSPARENCY, values.transparency);
     addItem(windowMenu, IN_SLIT, frame.inSlit());
     addItem(windowMenu, WITH_PLUGINS, values.pluginToggle);
     addItem(windowMenu, SHOW_ICON, values.showIcon);

@@ -92,8 +92,7 @@ void WindowFrame::apply(const SettingsValues& values, HWND foreground)
     if (values.inSlit && !inSlit_) joinSlit();
     else if (!values.inSlit && inSlit_) leaveSlit(values.x, values.y);
     setTopmost(values.alwaysOnTop);
-    // In the slit the window is opaque, as it starts there; out of it, as the values say.
-    setTranslucent(values.transparency && !inSlit_, values.alpha);
+    setTranslucent(values.transparency && translucencyShown(), values.alpha);
     bool back = values.alwaysOnTop && !inSlit_ && fullScreenInFront(foreground);
     bool cameBack = steppedBack_ && !back;
     steppedBack_ = back;
