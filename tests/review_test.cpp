@@ -471,9 +471,10 @@ TEST_F(Review, AFileLockedBetweenTheLookAndTheReadChangesNothing)
         expectPrivateSettingsAt(c.x, c.y);
         CloseHandle(scannerLock);
         scannerLock = INVALID_HANDLE_VALUE;
-        // Read as usual once it can be: the edit holds the values the window started with.
+        // Read as usual once it can be: the edit holds the values the window started with, and a
+        // place the locked file could not take stays, the edit having left the place as it was.
         host::broadcast(READ_SETTINGS);
-        expectPrivateSettingsAt(120, 130);
+        expectPrivateSettingsAt(c.x, c.y);
     }
 }
 
