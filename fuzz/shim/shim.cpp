@@ -262,6 +262,12 @@ DWORD GetWindowThreadProcessId(HWND window, LPDWORD process)
     return window != NULL ? 1 : 0;
 }
 
+// The plug-in runs in process 1: every window is another process's.
+DWORD GetCurrentProcessId(void)
+{
+    return 1;
+}
+
 // Cut to the room as the system cuts a class name: size - 1 units and a NUL.
 int GetClassNameW(HWND, LPWSTR name, int size)
 {

@@ -88,6 +88,7 @@ DWORD CharUpperBuffW(LPWSTR text, DWORD length);
 DWORD CharUpperBuffA(LPSTR text, DWORD length);
 
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD process);
+DWORD GetCurrentProcessId(void);
 int GetClassNameW(HWND window, LPWSTR name, int size);
 int GetClassNameA(HWND window, LPSTR name, int size);
 BOOL CloseHandle(HANDLE handle);
