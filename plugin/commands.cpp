@@ -188,10 +188,11 @@ bool PluginInstance::runCommand(const char* word)
 }
 
 // Posted, as the window's own title bar would: the host never waits for a program that is busy or
-// hung. The window is the last tick's foreground, or the foreground now while a sent text shows.
+// hung. The window is the last tick's foreground (with follow: monitor, the one the label shows), or
+// the foreground now while a sent text shows.
 void PluginInstance::askLabelWindow(WPARAM systemCommand)
 {
-    HWND target = label.countingDown() ? GetForegroundWindow() : label.followed();
+    HWND target = label.countingDown() ? GetForegroundWindow() : label.shown();
     if (target == NULL || target == frame.window() || !IsWindow(target) || isDesktopWindow(target)) return;
     if (systemCommand == SC_MAXIMIZE && IsZoomed(target)) systemCommand = SC_RESTORE;
     PostMessageA(target, WM_SYSCOMMAND, systemCommand, 0);

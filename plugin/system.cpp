@@ -73,8 +73,19 @@ bool windowsAtLeast(DWORD major, DWORD minor)
 
 typedef HWND(WINAPI* GetShellWindowFn)(void);
 
-bool isDesktopWindow(HWND window)
+static HWND shellWindow()
 {
     GetShellWindowFn getShellWindow = systemFunctionAs<GetShellWindowFn>(GET_SHELL_WINDOW);
-    return window == GetDesktopWindow() || (getShellWindow != NULL && window == getShellWindow());
+    return getShellWindow != NULL ? getShellWindow() : NULL;
+}
+
+bool isDesktopWindow(HWND window)
+{
+    return window == GetDesktopWindow() || window == shellWindow();
+}
+
+HWND desktopWindow()
+{
+    HWND shell = shellWindow();
+    return shell != NULL ? shell : GetDesktopWindow();
 }

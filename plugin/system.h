@@ -50,3 +50,5 @@ bool windowsAtLeast(DWORD major, DWORD minor);
 
 // The desktop window or the shell's: the desktop, no program's window.
 bool isDesktopWindow(HWND window);
+// The shell's window where there is one, else the desktop window: what is in front of no program.
+HWND desktopWindow();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fake_monitors.h"
+#include "iat_patch.h"
 #include "plugin_fixture.h"
 #include "real_input.h"
 
@@ -298,4 +300,126 @@ TEST_F(Copies, TheSlitHoldsEveryCopy)
     EXPECT_EQ(host::slitWindows(), (std::vector<HWND>{b.window(), c.window()}));
     EXPECT_EQ(settingsValues(a.settingsText())["vistrel.inSlit:"], "false");
     EXPECT_EQ(settingsValues(b.settingsText())["vistrel.inSlit:"], "true");
+}
+
+namespace {
+
+const RECT FIRST_MONITOR = {0, 0, 1024, 768};
+const RECT SECOND_MONITOR = {1024, 0, 2048, 768};
+
+// What the plug-in is told the shell's window is: a window of the test's own, whose class a rule names.
+HWND fakeShell = nullptr;
+
+HWND WINAPI fakeGetShellWindow()
+{
+    return fakeShell;
+}
+
+LRESULT CALLBACK deskProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+const char* const FOLLOW_MONITOR = "vistrel.follow: monitor\nvistrel.rewrite: class:VistrelDesk => No window\n";
+
+}  // namespace
+
+// Labels on two monitors, laid out as the monitor tests do: with follow: monitor each copy shows the
+// window in front on its own monitor, and a copy without it the foreground wherever it is.
+class FollowMonitor : public Copies {
+protected:
+    void SetUp() override
+    {
+        Copies::SetUp();
+        if (HasFatalFailure()) return;
+        fakeMonitors = {FIRST_MONITOR, SECOND_MONITOR};
+        WNDCLASSW deskClass = {};
+        deskClass.lpfnWndProc = deskProc;
+        deskClass.hInstance = GetModuleHandleW(nullptr);
+        deskClass.lpszClassName = L"VistrelDesk";
+        RegisterClassW(&deskClass);
+        fakeShell = CreateWindowExW(0, L"VistrelDesk", L"", WS_POPUP, 0, 0, 2048, 768, nullptr, nullptr,
+                                    deskClass.hInstance, nullptr);
+        ASSERT_NE(fakeShell, nullptr);
+    }
+
+    void TearDown() override
+    {
+        // The patches are taken back while the libraries are still loaded.
+        stopAll();
+        lookups_.clear();
+        Copies::TearDown();
+        DestroyWindow(fakeShell);
+        fakeShell = nullptr;
+        fakeMonitors.clear();
+    }
+
+    // The copy's look-ups of the monitor functions and the shell's window see the layout.
+    Copy& addLaidOutCopy(const std::string& settings)
+    {
+        Copy& copy = addCopy(settings);
+        lookups_.emplace_back(new LookupPatch(
+            copy.module, {{"MonitorFromRect", reinterpret_cast<void*>(fakeMonitorFromRect)},
+                          {"MonitorFromPoint", reinterpret_cast<void*>(fakeMonitorFromPoint)},
+                          {"GetMonitorInfoA", reinterpret_cast<void*>(fakeGetMonitorInfo)},
+                          {"GetMonitorInfoW", reinterpret_cast<void*>(fakeGetMonitorInfo)},
+                          {"GetShellWindow", reinterpret_cast<void*>(fakeGetShellWindow)}}));
+        EXPECT_TRUE(lookups_.back()->active());
+        return copy;
+    }
+
+    // A program's window at x on the first or the second monitor, brought in front.
+    std::unique_ptr<ForegroundWindow> programAt(const char* title, int x)
+    {
+        std::unique_ptr<ForegroundWindow> program(new ForegroundWindow(title));
+        SetWindowPos(program->handle(), nullptr, x, 300, 200, 150, SWP_NOZORDER);
+        program->activate();
+        return program;
+    }
+
+    std::vector<std::unique_ptr<LookupPatch>> lookups_;
+};
+
+TEST_F(FollowMonitor, EachLabelShowsTheWindowInFrontOnItsMonitorUntilItClosesOrLeaves)
+{
+    Copy& first = addLaidOutCopy(placeAt(100, 2, FOLLOW_MONITOR));
+    Copy& second = addLaidOutCopy(placeAt(1100, 2, FOLLOW_MONITOR));
+    // A value it does not know follows every window, as the default does.
+    Copy& everywhere = addLaidOutCopy(placeAt(400, 2, "vistrel.follow: sideways\n"));
+    for (Copy* copy : {&first, &second, &everywhere}) ASSERT_EQ(start(*copy), 0);
+    auto expectLabels = [&](const char* step, const char* onFirst, const char* onSecond, const char* everywhereLabel) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(labelOf(first), onFirst);
+        EXPECT_EQ(labelOf(second), onSecond);
+        EXPECT_EQ(labelOf(everywhere), everywhereLabel);
+    };
+
+    std::unique_ptr<ForegroundWindow> report = programAt("Report", 100);
+    tickAll();
+    expectLabels("a window in front on the first monitor", "Report", "No window", "Report");
+
+    std::unique_ptr<ForegroundWindow> mail = programAt("Mail", 1100);
+    tickAll();
+    expectLabels("then one on the second", "Report", "Mail", "Mail");
+
+    report->setTitle("Report, second draft");
+    tickAll();
+    expectLabels("the title of the window left behind changes", "Report, second draft", "Mail", "Mail");
+
+    host::sendSetLabel("Build passed");
+    expectLabels("a sent text", "Build passed", "Build passed", "Build passed");
+    for (int i = 0; i < 6; ++i) tickAll();
+    expectLabels("after the sent text", "Report, second draft", "Mail", "Mail");
+
+    report.reset();
+    tickAll();
+    expectLabels("the window left behind closes", "No window", "Mail", "Mail");
+
+    // Moved to the first monitor, the window in front is that monitor's from its next change, here
+    // the place change the system tells of.
+    SetWindowPos(mail->handle(), nullptr, 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, mail->handle(), OBJID_WINDOW, CHILDID_SELF);
+    pumpMessages();
+    tickAll();
+    expectLabels("the window in front moves to the first monitor", "Mail", "No window", "Mail");
 }
