@@ -105,6 +105,18 @@ protected:
         return *copies_.back();
     }
 
+    // Three copies at x 100, 400 and 700, started; more is added to each one's file.
+    std::vector<Copy*> startThree(const std::string& more = "", bool slit = false)
+    {
+        std::vector<Copy*> started;
+        for (int x : {100, 400, 700}) {
+            Copy& copy = addCopy(placeAt(x, 40, more));
+            EXPECT_EQ(start(copy, slit), 0);
+            started.push_back(&copy);
+        }
+        return started;
+    }
+
     int start(Copy& copy, bool slit = false)
     {
         int result = slit ? copy.beginSlit(copy.module, host::slitWindow()) : copy.begin(copy.module);
@@ -158,14 +170,9 @@ protected:
 // reads and writes its own file only.
 TEST_F(Copies, EachCopyHasItsOwnWindowTimerRegistrationAndFile)
 {
-    Copy& a = addCopy(placeAt(100, 40));
-    Copy& b = addCopy(placeAt(400, 40));
-    Copy& c = addCopy(placeAt(700, 40));
-    ASSERT_EQ(start(a), 0);
-    ASSERT_EQ(start(b), 0);
-    ASSERT_EQ(start(c), 0);
-
-    const std::vector<Copy*> all = {&a, &b, &c};
+    const std::vector<Copy*> all = startThree();
+    ASSERT_FALSE(HasFailure());
+    Copy &a = *all[0], &b = *all[1], &c = *all[2];
     const int lefts[] = {100, 400, 700};
     std::vector<HWND> windows;
     for (size_t i = 0; i < all.size(); ++i) {
@@ -248,12 +255,9 @@ TEST_F(Copies, ABroadcastIsForEveryCopyAndAMenuItemForItsOwn)
 // go on following titles, by tick and by event.
 TEST_F(Copies, OneUnloadedLeavesTheOthersFollowingTitles)
 {
-    Copy& a = addCopy(placeAt(100, 40));
-    Copy& b = addCopy(placeAt(400, 40));
-    Copy& c = addCopy(placeAt(700, 40));
-    ASSERT_EQ(start(a), 0);
-    ASSERT_EQ(start(b), 0);
-    ASSERT_EQ(start(c), 0);
+    const std::vector<Copy*> all = startThree();
+    ASSERT_FALSE(HasFailure());
+    Copy &a = *all[0], &b = *all[1], &c = *all[2];
     HWND gone = b.window();
     unload(b);
     EXPECT_FALSE(IsWindow(gone));
@@ -284,10 +288,9 @@ TEST_F(Copies, OneUnloadedLeavesTheOthersFollowingTitles)
 // the others in.
 TEST_F(Copies, TheSlitHoldsEveryCopy)
 {
-    Copy& a = addCopy(placeAt(100, 40, "vistrel.inSlit: true\n"));
-    Copy& b = addCopy(placeAt(400, 40, "vistrel.inSlit: true\n"));
-    Copy& c = addCopy(placeAt(700, 40, "vistrel.inSlit: true\n"));
-    for (Copy* copy : {&a, &b, &c}) ASSERT_EQ(start(*copy, true), 0);
+    const std::vector<Copy*> all = startThree("vistrel.inSlit: true\n", true);
+    ASSERT_FALSE(HasFailure());
+    Copy &a = *all[0], &b = *all[1], &c = *all[2];
     EXPECT_EQ(host::slitWindows(), (std::vector<HWND>{a.window(), b.window(), c.window()}));
     RECT ra = {}, rb = {}, rc = {}, common = {};
     GetWindowRect(a.window(), &ra);
