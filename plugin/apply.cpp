@@ -47,10 +47,9 @@ void PluginInstance::writeSettings(bool takeEdits, const POINT* keepPosition)
 {
     // An edit saved since the file was last read or written is taken first, never overwritten; from
     // the start of teardown it stays in the file as it is: the dying window takes nothing.
-    bool overwrite = (!takeEdits || applyingSettings) && !tearingDown;
+    bool overwrite = (!takeEdits || changing == SETTINGS_CHANGE) && !tearingDown;
     for (int takes = 0;; ++takes) {
         SettingsWrite written = settingsFile.update(values, overwrite);
-        if (written == SETTINGS_WRITTEN) placeUnsaved = false;
         if (written != SETTINGS_EDIT_UNREAD || tearingDown || takes == EDIT_TAKES) return;
         takeSettings(keepPosition);
     }
@@ -60,7 +59,7 @@ void PluginInstance::writeSettings(bool takeEdits, const POINT* keepPosition)
 // keeps it. Never in the middle of a change of the window: the write that ends the change takes it.
 bool PluginInstance::takeUnreadEdit()
 {
-    if (applyingSettings || makingChange || tearingDown || !settingsFile.edited()) return false;
+    if (changing != NO_CHANGE || tearingDown || !settingsFile.edited()) return false;
     takeSettings(NULL);
     return true;
 }
@@ -86,23 +85,14 @@ bool PluginInstance::takeSettings(const POINT* keepPosition)
 // nothing: what was just read is the newest there is.
 void PluginInstance::applySettings(const SettingsValues& before)
 {
-    OwnChange change(makingChange);
-    applyingSettings = true;
-    placingFromSettings = true;
-    bool slitAskedFor = values.inSlit;
+    ChangeScope change(changing, SETTINGS_CHANGE);
     // Before the frame's changes, whose position messages would report the place it leaves.
-    if (!slitAskedFor) frame.moveTo(values.x, values.y);
-    applyFrame();
-    // A file that asks for a slit the host does not offer is corrected, as the toggle does.
-    if (slitAskedFor && !values.inSlit) {
-        writeSettings();
-        frame.moveTo(values.x, values.y);
-    }
+    if (!values.inSlit) frame.moveTo(values.x, values.y);
     if (values.showIcon != before.showIcon) followIcon(label.window());
-    resizeToWidth();
-    placingFromSettings = false;
-    applyingSettings = false;
-    repaint();
+    bringInLine(VALUES_CHANGED);
+    // A slit the host does not offer leaves the window floating where the file says.
+    frame.moveTo(values.x, values.y);
+    if (settingsFile.lacks(values)) writeSettings();
 }
 
 void PluginInstance::applyFrame()
@@ -111,9 +101,9 @@ void PluginInstance::applyFrame()
     values.inSlit = frame.inSlit();
 }
 
-void PluginInstance::applyValues()
+void PluginInstance::bringInLine(LineUp change)
 {
-    applyFrame();
+    if (change == VALUES_CHANGED) applyFrame();
     resizeToWidth();
     repaint();
 }
@@ -152,7 +142,7 @@ bool PluginInstance::resizeToWidth(int ownWidth, const POINT* at)
     values.height = layout.naturalHeight(values.showIcon);
     // A place the system asks for is saved as any move is; a size of the plug-in's own writes nothing.
     if (at != NULL) return frame.resize(values.width, values.height, at);
-    OwnChange change(makingChange);
+    ChangeScope change(changing, OWN_CHANGE);
     return frame.resize(values.width, values.height, NULL);
 }
 
@@ -165,8 +155,7 @@ LRESULT PluginInstance::onReconfigure()
 {
     freeMenu();
     readStyle();
-    resizeToWidth();
-    repaint();
+    bringInLine(LABEL_CHANGED);
     return 0;
 }
 
@@ -189,8 +178,7 @@ LRESULT PluginInstance::onDpiChanged(WPARAM newDpis, const RECT* suggested)
     // The system's suggestion scales the old size; the label decides the width where auto-resize is on.
     POINT at = {suggested->left, suggested->top};
     resizeToWidth(suggested->right - suggested->left, &at);
-    applyFrame();
-    repaint();
+    bringInLine(VALUES_CHANGED);
     return 0;
 }
 
@@ -243,8 +231,7 @@ void PluginInstance::labelTextChanged()
 void PluginInstance::showHeld(const char* text)
 {
     setLabel(text);
-    resizeToWidth();
-    repaint();
+    bringInLine(LABEL_CHANGED);
     label.startCountdown(values.timerInterval);
 }
 
@@ -296,10 +283,7 @@ LRESULT PluginInstance::onTimer(WPARAM timerId)
         label.judgeAgain();
         applyFrame();
         // The label stays when its window closes; the icon, which was the window's, goes.
-        if (icon.dropIfGone() && values.showIcon) {
-            resizeToWidth();
-            repaint();
-        }
+        if (icon.dropIfGone() && values.showIcon) bringInLine(LABEL_CHANGED);
         lookAtSettingsFile();
     }
     return 0;
@@ -314,8 +298,7 @@ void PluginInstance::followForeground()
     HWND shown = label.shownWindow(foreground, frame.window());
     if ((shown != NULL && takeTitle(shown)) || fitAtNextTick) {
         fitAtNextTick = false;
-        resizeToWidth();
-        repaint();
+        bringInLine(LABEL_CHANGED);
     }
     // After the label, so that a new foreground is shown before its title changes are listened to.
     if (foreground != label.followed()) label.follow(foreground);
@@ -356,6 +339,5 @@ void PluginInstance::onWindowEvent(HWINEVENTHOOK hook, DWORD event, HWND window,
 void PluginInstance::onIconAnswer(HWND window, ULONG_PTR request, HICON answer)
 {
     if (!icon.answer(window, request, answer) || !values.showIcon) return;
-    resizeToWidth();
-    repaint();
+    bringInLine(LABEL_CHANGED);
 }

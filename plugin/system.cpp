@@ -89,3 +89,10 @@ HWND desktopWindow()
     HWND shell = shellWindow();
     return shell != NULL ? shell : GetDesktopWindow();
 }
+
+bool leftAlone(HWND window)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process == GetCurrentProcessId() || isDesktopWindow(window);
+}

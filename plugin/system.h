@@ -52,3 +52,6 @@ bool windowsAtLeast(DWORD major, DWORD minor);
 bool isDesktopWindow(HWND window);
 // The shell's window where there is one, else the desktop window: what is in front of no program.
 HWND desktopWindow();
+// A window the plug-in never acts on nor steps back for: any of the host's process, the plug-in's
+// own among them, and the desktop's or the shell's, which are no program's.
+bool leftAlone(HWND window);
