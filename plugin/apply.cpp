@@ -105,7 +105,7 @@ void PluginInstance::applySettings(const SettingsValues& before)
 
 void PluginInstance::applyFrame()
 {
-    frame.apply(values, GetForegroundWindow());
+    frame.apply(values);
     values.inSlit = frame.inSlit();
 }
 
@@ -114,6 +114,12 @@ void PluginInstance::applyValues()
     applyFrame();
     resizeToWidth();
     repaint();
+}
+
+void PluginInstance::applyWithoutRedraw()
+{
+    applyFrame();
+    if (resizeToWidth()) repaint();
 }
 
 bool PluginInstance::reloadSettings()

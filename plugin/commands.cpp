@@ -113,14 +113,14 @@ bool PluginInstance::runCommand(const char* word)
 {
     if (sameTextIgnoringCase(word, "AlwaysOnTop")) {
         flipAndSave(values.alwaysOnTop, "vistrel.alwaysOnTop:");
-        applyValues();
+        applyWithoutRedraw();
     } else if (sameTextIgnoringCase(word, "SnapWindowToEdge")) {
         flipAndSave(values.snapWindow, "vistrel.snapWindow:");
-        applyValues();
+        applyWithoutRedraw();
     } else if (sameTextIgnoringCase(word, "ToggleWithPlugins")) {
         // While the host's plug-ins are hidden the window hides or shows at once.
         flipAndSave(values.pluginToggle, "vistrel.pluginToggle:");
-        applyValues();
+        applyWithoutRedraw();
     } else if (sameTextIgnoringCase(word, "ToggleSlit")) {
         toggleSlit();
     } else if (sameTextIgnoringCase(word, "Transparency")) {
