@@ -128,14 +128,14 @@ bool PluginInstance::runCommand(const char* word)
     } else if (sameTextIgnoringCase(word, "AutoResize")) {
         // Turned on, the window fits the label at once.
         flipAndSave(values.autoResize, "vistrel.autoResize:");
-        applyValues();
+        applyWithoutRedraw();
     } else if (sameTextIgnoringCase(word, "ShowIcon")) {
         flipAndSave(values.showIcon, "vistrel.showIcon:");
         followIcon(label.window());
         applyValues();
     } else if (sameTextIgnoringCase(word, "FitText")) {
         flipAndSave(values.fitText, "vistrel.fitText:");
-        applyValues();
+        applyWithoutRedraw();
     } else if (sameTextIgnoringCase(word, "About")) {
         MessageBoxA(hostWnd, VISTREL_TITLE, "About " VISTREL_NAME, MB_OK | MB_ICONINFORMATION);
     } else if (sameTextIgnoringCase(word, "SaveSettings")) {
@@ -269,7 +269,9 @@ void PluginInstance::toggleTransparency()
         values.transparency = value;
         settingsFile.writeBool("vistrel.transparency:", value);
     }
-    applyValues();
+    // In the slit the window stays opaque: nothing drawn changes.
+    if (frame.inSlit()) applyWithoutRedraw();
+    else applyValues();
 }
 
 void PluginInstance::relayToTip(UINT message, WPARAM wParam, LPARAM lParam)

@@ -127,7 +127,8 @@ private:
     void applyFrame();
     // A toggle's change reaches the window: what the frame shows, the size, a repaint.
     void applyValues();
-    // The same for a toggle that changes nothing drawn: the label is drawn again only at a new size.
+    // The same for a toggle that changes nothing drawn but perhaps the size (the label is centred
+    // or cut in the window's room): the label is drawn again only at a new size.
     void applyWithoutRedraw();
     bool takeTitle(HWND window);
     void followIcon(HWND window);
