@@ -1357,7 +1357,8 @@ int runX86Rows(const std::string& dist)
 
 // Every call the plug-in makes through its imports for one step of each path, counted at the
 // imports (the functions it looks up at run time are not among them): where each host message's
-// time goes. Each step runs a few times first, so that it is counted as it runs in a long session.
+// time goes. Each step runs a few times first, so that it is counted as it runs in a long session,
+// and ends in UpdateWindow, so that a paint it asked for is counted with it.
 void callCountRows(HMODULE module, HWND pluginWindow, bool inSlit, const std::string& stylePath)
 {
     std::string wider = STYLE;
@@ -1369,12 +1370,12 @@ void callCountRows(HMODULE module, HWND pluginWindow, bool inSlit, const std::st
          [&](HWND w) { sendText(w, ++flip % 2 ? "Now playing: a short one" : "Now playing: a much, much longer title"); }},
         {"sent text, same width + paint",
          [&](HWND w) { sendText(w, ++flip % 2 ? "Now playing: track A" : "Now playing: track B"); }},
-        {"toggle Snap Window To Edge + paint",
+        {"toggle Snap Window To Edge",
          [](HWND w) { sendBroadcast(w, "@VistrelInternal SnapWindowToEdge"); }},
-        {"toggle Always On Top + paint", [](HWND w) { sendBroadcast(w, "@VistrelInternal AlwaysOnTop"); }},
+        {"toggle Always On Top", [](HWND w) { sendBroadcast(w, "@VistrelInternal AlwaysOnTop"); }},
         {"Save Settings + paint", [](HWND w) { sendBroadcast(w, "@VistrelInternal SaveSettings"); }},
-        {"junk command + paint", [](HWND w) { sendBroadcast(w, "@VistrelInternal NoSuchCommand"); }},
-        {"another plug-in's broadcast + paint", [](HWND w) { sendBroadcast(w, "@OtherPlugin Refresh"); }},
+        {"junk command", [](HWND w) { sendBroadcast(w, "@VistrelInternal NoSuchCommand"); }},
+        {"another plug-in's broadcast", [](HWND w) { sendBroadcast(w, "@OtherPlugin Refresh"); }},
         {"@DKHidePlugins, @DKShowPlugins + paint",
          [](HWND w) {
              sendBroadcast(w, "@DKHidePlugins");
