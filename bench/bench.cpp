@@ -1447,35 +1447,26 @@ int main(int argc, char** argv)
     ParseItem("Flat Gradient Vertical", floorState.item);
     floorState.settingsPath = plugin.work + "floor.rc";
     watchFloorFolder(plugin.work);
-    if (callsOnly) {
-        plugin.beginPluginEx(module, host::slitWindow());
+    // The rows run alone, with the slit offered as the host offers it.
+    if (callsOnly || stormOnly) {
+        beginPluginEx(module, host::slitWindow());
         pump();
         HWND source = createWindow("VistrelBenchTitle", titleSourceProc, "", 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 320, 200);
         sourceTitle = FOREGROUND_TITLE;
         makeForeground(source);
         HWND pluginWindow = FindWindowA("Vistrel", nullptr);
-        callCountRows(module, pluginWindow, false, plugin.work + "bench.style");
-        sendBroadcast(pluginWindow, "@VistrelInternal ToggleSlit");
-        callCountRows(module, pluginWindow, true, plugin.work + "bench.style");
-        endPlugin();
-        DestroyWindow(source);
-        pump();
-        stopWatchingFloorFolder();
-        unloadBenchPlugin(plugin);
-        return 0;
-    }
-    if (stormOnly) {
-        beginPluginEx(module, host::slitWindow());
-        pump();
-        HWND source = createWindow("VistrelBenchTitle", titleSourceProc, "", 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 320, 200);
-        floorState.window = createWindow("VistrelBenchFloor", floorProc, "", WS_EX_TOOLWINDOW, WS_POPUP, 100, 16);
-        floorState.resize = true;
-        sourceTitle = FOREGROUND_TITLE;
-        makeForeground(source);
-        ParseItem("Flat Gradient Vertical", floorState.item);
-        if (messagesOnly) hostMessageRows(plugin.work, FindWindowA("Vistrel", nullptr));
-        hostMessageStormRow(module, plugin.work, FindWindowA("Vistrel", nullptr), source);
-        DestroyWindow(floorState.window);
+        if (callsOnly) {
+            callCountRows(module, pluginWindow, false, plugin.work + "bench.style");
+            sendBroadcast(pluginWindow, "@VistrelInternal ToggleSlit");
+            callCountRows(module, pluginWindow, true, plugin.work + "bench.style");
+        } else {
+            floorState.window = createWindow("VistrelBenchFloor", floorProc, "", WS_EX_TOOLWINDOW, WS_POPUP, 100, 16);
+            floorState.resize = true;
+            ParseItem("Flat Gradient Vertical", floorState.item);
+            if (messagesOnly) hostMessageRows(plugin.work, pluginWindow);
+            hostMessageStormRow(module, plugin.work, pluginWindow, source);
+            DestroyWindow(floorState.window);
+        }
         endPlugin();
         DestroyWindow(source);
         pump();
