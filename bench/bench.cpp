@@ -270,9 +270,9 @@ LRESULT floorPaint(HWND w)
     return 0;
 }
 
-// The floor's answer to the host's messages: the work the plug-in's routines are described to do,
-// bare, with what the plug-in does beyond it for the user (the notice drawn at once, the natural
-// height applied at once) and without the writes it no longer makes (a resize, a re-order, a show).
+// The floor's answer to the host's messages: the plain work each message asks for, bare, with what
+// the plug-in does beyond it for the user (the notice drawn at once, the natural height applied at
+// once) and without the writes it no longer makes (a resize, a re-order, a show).
 
 // Gives the floor's window a new width where it has another, telling the slit it sits in.
 void floorResize(HWND w, int width, int height)
@@ -1108,8 +1108,8 @@ double stormRun(HWND w, unsigned int seed, int steps, const std::string& stylePa
 
 // The storm the plug-in meets on a busy desktop: three seeded runs of 3,000 host messages (the
 // third with both windows in the slit), each run once on the plug-in and once on the floor, which
-// does the work the plug-in's routines are described to do for each message, bare. The plug-in's
-// writes are counted: its whole-file writes at its WriteFile import, its one-key writes at the host.
+// does the plain work each message asks for, bare. The plug-in's writes are counted: its whole-file
+// writes at its WriteFile import, its one-key writes at the host.
 void hostMessageStormRow(HMODULE module, const std::string& work, HWND pluginWindow, HWND source)
 {
     const int STEPS = 3000;
