@@ -1,7 +1,9 @@
 # Front door: each target first installs what is missing, then builds with CMake.
 #   make        build dist/ and run the demo (screenshots in out/)
-#   make test   build and run the whole test suite: on the x64 build under wine64, then on both
-#               shipped 32-bit libraries under the 32-bit Wine (make test-x64, make test-x86)
+#   make test   build and run the whole test suite: the fuzzers' quick run (make test-fuzz), the
+#               tests on the x64 build under wine64, then on both shipped 32-bit libraries under
+#               the 32-bit Wine (make test-x64, make test-x86)
+#   make fuzz   build the fuzzers of the pure parts and run each for FUZZ_SECONDS (default 60)
 #   make dist   build dist/ only
 #   make pictures        run the demo and make the pictures in docs/ from its screenshots
 #   make bench  build and run the benchmark
@@ -14,7 +16,9 @@ X86_TESTS := build/x86-tests
 CONFIGURE_X86 := cmake -S . -B build/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
 CONFIGURE_X64 := cmake -S . -B build/x64 -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all setup dist demo pictures test test-x64 test-x86 x86-tests bench release reproducible clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all setup dist demo pictures test test-x64 test-x86 test-fuzz x86-tests bench fuzz release reproducible clean
 
 all: demo
 
@@ -38,7 +42,14 @@ demo: dist
 pictures: demo
 	tools/screenshots.sh
 
-test: test-x64 test-x86
+test: test-fuzz test-x64 test-x86
+
+# Each fuzzer over its seeds and a fixed number of new inputs from a fixed seed.
+test-fuzz: setup
+	JOBS=$(JOBS) tools/fuzz check
+
+fuzz: setup
+	JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) tools/fuzz run
 
 # The tests share one virtual display and its foreground window, so they run one at a time.
 test-x64: dist

@@ -124,10 +124,12 @@ size_t appendUnits(wchar_t* dst, size_t dstSize, size_t dstLength, const wchar_t
     if (dstLength >= dstSize) dstLength = dstSize - 1;
     size_t n = dstSize - 1 - dstLength;
     if (srcLength < n) n = srcLength;
-    if (n > 0 && n < srcLength && isHighSurrogate(src[n - 1]) && isLowSurrogate(src[n])) --n;
     if (n > 0) memcpy(dst + dstLength, src, n * sizeof *dst);
-    dst[dstLength + n] = L'\0';
-    return dstLength + n;
+    size_t length = dstLength + n;
+    // The pair split may be where the text already there ends and src begins.
+    if (n < srcLength && length > 0 && isHighSurrogate(dst[length - 1]) && isLowSurrogate(src[n])) --length;
+    dst[length] = L'\0';
+    return length;
 }
 
 bool isUtf8(const char* bytes, size_t length)

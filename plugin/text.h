@@ -29,8 +29,9 @@ size_t appendText(wchar_t* dst, size_t dstSize, const wchar_t* src);
 // Converts 8-bit text of the system's ANSI code page, cut first as copyWholeCharacters cuts it (at
 // most dstSize - 1 bytes are read), into dst; always terminated. Returns the number of code units.
 size_t copyAnsiText(wchar_t* dst, size_t dstSize, const char* src);
-// Appends srcLength code units after the first dstLength of dst, as many as fit in dstSize - 1 and
-// never the first half of a surrogate pair alone; always terminated. Returns the new length.
+// Appends srcLength code units after the first dstLength of dst, as many as fit in dstSize - 1; a cut
+// never ends on the first half of a pair whose second half it left out, even one dst ended with.
+// Always terminated. Returns the new length.
 size_t appendUnits(wchar_t* dst, size_t dstSize, size_t dstLength, const wchar_t* src, size_t srcLength);
 // Whether length bytes are valid UTF-8: no overlong form, no surrogate, nothing beyond U+10FFFF.
 bool isUtf8(const char* bytes, size_t length);

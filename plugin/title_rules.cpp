@@ -271,7 +271,8 @@ const WCHAR* TitleRules::apply(HWND window, const WCHAR* title, int length)
 {
     if (count_ == 0) return title;
     if (byTitle_) {
-        copyText(upperTitle, title);
+        // All of its length: a title may hold a NUL, and what follows it counts as well.
+        appendUnits(upperTitle, TEXT_SIZE, 0, title, static_cast<size_t>(length));
         upperCase(upperTitle, length);
     }
     const WCHAR* text = match(window, title, length, upperTitle);
@@ -287,7 +288,7 @@ const char* TitleRules::apply(HWND window, const char* title, int length)
     int units = length > 0 ? MultiByteToWideChar(CP_ACP, 0, title, length, wide, TEXT_SIZE - 1) : 0;
     if (units < 0) units = 0;
     wide[units] = L'\0';
-    copyText(upperTitle, wide);
+    appendUnits(upperTitle, TEXT_SIZE, 0, wide, static_cast<size_t>(units));
     upperCase(upperTitle, units);
     const WCHAR* text = match(window, wide, units, upperTitle);
     if (text == NULL) return title;

@@ -71,7 +71,7 @@ static void appendPiece(wchar_t* out, size_t outSize, size_t& length, bool& cut,
     if (cut) return;
     size_t before = length;
     length = appendUnits(out, outSize, length, piece, units);
-    cut = length - before < units;
+    cut = length != before + units;
 }
 
 size_t expandCaptures(const wchar_t* rule, size_t ruleLength, const wchar_t* matched, const WildcardCaptures& captures,

@@ -160,6 +160,27 @@ TEST_F(RulesTable, TheFirstRuleThatMatchesDecidesTheText)
     }
 }
 
+// A title holds whatever its window put in it, NULs too: the rules see all of its length, not what
+// an earlier title left after the NUL.
+TEST_F(RulesTable, ATitleIsMatchedWholePastANul)
+{
+    struct Case {
+        const char* file;
+        std::wstring earlier, title;
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {"vistrel.rewrite: *mail* => Mail\n", L"zzzzzz", std::wstring(L"x\0mail", 6), L"Mail"},
+        {"vistrel.rewrite: x?z* => [$0]\n", L"aaaaaa", std::wstring(L"x\0z", 3), L"[x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        read(c.file);
+        apply(nullptr, c.earlier);
+        EXPECT_TRUE(apply(nullptr, c.title) == c.shown);
+    }
+}
+
 TEST_F(RulesTable, LinesThatCannotBeUsedAreLoggedWithTheirNumber)
 {
     struct Case {

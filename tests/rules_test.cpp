@@ -113,6 +113,11 @@ TEST(Wildcards, MatchWholeTextsAndMakeTheRulesTexts)
     ASSERT_TRUE(matchWildcards(L"*", 1, title.data(), title.size(), captures));
     EXPECT_TRUE(expanded(L"$0$0", title, captures, title) == std::wstring(4094, L'a'));
     EXPECT_TRUE(expanded(L"$1!", title, captures, title) == std::wstring(4094, L'a'));
+    // Halves a title holds apart make a pair where one piece ends and the next begins: the cut
+    // between them keeps neither.
+    std::wstring halves = L"\xDE00" + std::wstring(4093, L'a') + L"\xD83D";
+    ASSERT_TRUE(matchWildcards(L"*", 1, halves.data(), halves.size(), captures));
+    EXPECT_TRUE(expanded(L"$0$0", halves, captures, halves) == halves.substr(0, 4094));
 }
 
 // The steps grow with the pattern times the text, never more: no recursion, no blow-up of stars.
