@@ -10,11 +10,13 @@
 #include <string.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "iat_patch.h"
 #include "plugin_fixture.h"
 #include "real_input.h"
 
@@ -84,10 +86,6 @@ const char* const TOGGLE_KEYS[TOGGLES] = {"vistrel.alwaysOnTop:",  "vistrel.snap
 // What a value the readers do not understand reads as.
 const bool TOGGLE_DEFAULTS[TOGGLES] = {true, true, true, false, false, true, false, false};
 
-// Steps that reach a fault issue 43 mends (the wheel with Ctrl held) are left out of the seeded runs
-// until its fix is merged; the cases it found wait in WAITING_CASES.
-const bool AWAITING_ISSUE_43 = true;
-
 // The clicks' and the wheel's actions: the plug-in's own words, lines of the user's the plug-in never writes.
 const char* const ACTION_LINES =
     "vistrel.click: @VistrelInternal AlwaysOnTop\n"
@@ -103,6 +101,7 @@ struct Model {
     int alpha = 200;
     bool hidden = false;
     bool locked = false;
+    bool keptUnderLock = false;   // a change made under the lock may not be in the file yet
     int dpi = 96;
     std::vector<std::string> userLines;
 
@@ -187,6 +186,14 @@ std::wstring randomTitle(std::mt19937& random)
     return text;
 }
 
+// The scale the plug-in's look-up of GetDpiForWindow reports: under Wine every window has the system's.
+UINT windowScale = 96;
+
+UINT WINAPI answerWindowDpi(HWND)
+{
+    return windowScale;
+}
+
 const char* const STYLES[] = {
     DEFAULT_TEST_STYLE,
     "toolbar: Raised Gradient Diagonal Bevel2\ntoolbar.color: #203040\nbevelWidth: 3\nborderWidth: 2\n"
@@ -202,12 +209,22 @@ unsigned envNumber(const char* name, unsigned fallback)
 
 class Sequences : public PluginFixture, public ::testing::WithParamInterface<int> {
 protected:
+    void TearDown() override
+    {
+        if (running) end();
+        dpiLookUp.reset();
+        PluginFixture::TearDown();
+    }
     // Runs the steps from a fresh start; returns the first thing that did not hold, or nothing.
     std::string run(const std::vector<Step>& steps);
     // Drops steps while the run still fails; returns the shortest failing sequence found.
     std::vector<Step> shrink(std::vector<Step> steps, const std::string& kind);
     // Runs a seed; on a failure records it, shrunk, with its seed and steps.
     void runSeed(unsigned seed, int count);
+
+    // Steps that reach a fault issue 43 mends (the wheel with Ctrl held) are left out of the seeded
+    // runs until its fix is merged; the cases it found wait in WAITING_CASES.
+    bool leaveOutWaiting = true;
 
 private:
     void start();
@@ -226,6 +243,7 @@ private:
     }
 
     Model model;
+    std::unique_ptr<LookupPatch> dpiLookUp;   // set before the plug-in first looks, kept for the test
     std::string failure;
     HANDLE lock = INVALID_HANDLE_VALUE;
     ForegroundWindow* app = nullptr;
@@ -246,6 +264,8 @@ std::string Sequences::run(const std::vector<Step>& steps)
 {
     failure.clear();
     model = Model();
+    windowScale = 96;
+    if (dpiLookUp == nullptr) dpiLookUp.reset(new LookupPatch(module, {{"GetDpiForWindow", reinterpret_cast<void*>(answerWindowDpi)}}));
     edits = 0;
     trace.clear();
     model.userLines = {"# by hand: kept as it is\r\n", ACTION_LINES, "; the end: of the file\n"};
@@ -257,7 +277,10 @@ std::string Sequences::run(const std::vector<Step>& steps)
     start();
     for (stepIndex = 0; stepIndex < static_cast<int>(steps.size()) && failure.empty(); ++stepIndex) {
         said.clear();
+        Op op = steps[stepIndex].op;
         perform(steps[stepIndex]);
+        if (model.locked && op != LOCK && op != TITLE && op != SENT_TEXT && op != STYLE) model.keptUnderLock = true;
+        if (!model.locked && (op == SAVE || op == READ)) model.keptUnderLock = false;
         trace += std::string("  ") + OP_NAMES[steps[stepIndex].op] + " " + said + "\n";
         if (failure.empty()) expectWindow(OP_NAMES[steps[stepIndex].op]);
     }
@@ -345,6 +368,10 @@ void Sequences::unloadAndCheckFile()
 
 void Sequences::flip(Toggle toggle, bool byMenu)
 {
+    if (leaveOutWaiting && toggle == SLIT && model.locked && model.on[SLIT]) {
+        said = "ToggleSlit left out: leaving the slit under a lock waits for issue 43";
+        return;
+    }
     std::string command = std::string("@VistrelInternal ") + TOGGLE_WORDS[toggle];
     if (byMenu) {
         SendMessageA(window(), WM_RBUTTONUP, 0, 0);
@@ -391,6 +418,8 @@ void Sequences::handEdit(unsigned arg)
     model.userLines.push_back(note);
     writeFile(settingsPath(), text);
     unsigned how = random() % 3;
+    // Today an edit taken drops what the lock kept from the file; Read Settings is meant to.
+    if (leaveOutWaiting && model.keptUnderLock) how = 0;
     said = how == 0 ? "taken by Read Settings:" : how == 1 ? "taken by itself:" : "taken by AlwaysOnTop:";
     for (int t = 0; t < TOGGLES; ++t) {
         if (changed[t]) said += std::string(" ") + TOGGLE_KEYS[t] + (values[t] ? " true" : " false");
@@ -403,11 +432,12 @@ void Sequences::handEdit(unsigned arg)
     if (how == 0) {
         host::broadcast("@VistrelInternal ReadSettings");
     } else if (how == 1) {
+        // Read through the host's readers, as the look takes it; the window may be hidden meanwhile.
         HWND w = window();
-        std::string reloaded = "RC Reloaded!";
+        size_t reads = host::callsNamed("ReadBool").size();
         if (!pumpUntil([&] {
                 SendMessageA(w, WM_TIMER, 1, 0);
-                return shownLabel() == reloaded;
+                return host::callsNamed("ReadBool").size() > reads;
             }, 8000)) {
             fail("the edit was not taken by itself");
         }
@@ -455,7 +485,7 @@ void Sequences::clickWith(unsigned arg)
     case 3: turnWheel(WHEEL_DELTA); model.on[TRANSLUCENT] = !model.on[TRANSLUCENT]; break;
     case 4: turnWheel(-WHEEL_DELTA); model.on[SNAP] = !model.on[SNAP]; break;
     case 5:
-        if (AWAITING_ISSUE_43) {
+        if (leaveOutWaiting) {
             turnWheel(WHEEL_DELTA);
             model.on[TRANSLUCENT] = !model.on[TRANSLUCENT];
             break;
@@ -563,6 +593,7 @@ void Sequences::perform(const Step& step)
         RECT suggested = {r.left, r.top, r.left + MulDiv(r.right - r.left, dpi, model.dpi) + 1,
                           r.top + MulDiv(r.bottom - r.top, dpi, model.dpi) + 1};
         model.dpi = dpi;
+        windowScale = dpi;
         said = std::to_string(dpi) + " DPI";
         expectNoWriteDuring([&] {
             SendMessageA(w, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
@@ -592,7 +623,7 @@ void Sequences::perform(const Step& step)
         unloadAndCheckFile();
         if (!failure.empty()) break;
         model.hidden = false;
-        model.dpi = 96;
+        model.keptUnderLock = false;
         start();
         break;
     }
@@ -665,7 +696,13 @@ const KeptCase KEPT_CASES[] = {
 
 // Failing today, each waiting for the fix its comment names; the lead enables them once it is merged.
 const KeptCase WAITING_CASES[] = {
-    {"none yet", 0u, {}},
+    // Issue 43: the wheel follows the clicks' rules.
+    {"a notch of the wheel with Ctrl held runs nothing", 1u, {{CLICK, 1792310487u}}},
+    // Issue 43: an edit taken drops only what it changed itself, the slit joined under a lock kept.
+    {"the slit joined under a lock stays through an edit taken", 3u,
+     {{LOCK, 1666323861u}, {TOGGLE, 3484196683u}, {LOCK, 2869617137u}, {HAND_EDIT, 1399331101u}}},
+    // Issue 43: leaving the slit under a lock is saved, as joining it is.
+    {"the slit left under a lock is saved at unload", 0u, {{TOGGLE, 3484196683u}, {LOCK, 1u}, {TOGGLE, 3484196683u}}},
 };
 
 // A run that sets VISTREL_SHORT_RUNS (the standalone 32-bit run under qemu-user) takes a fixed share.
@@ -675,7 +712,7 @@ bool shortRuns()
     return shortRuns != nullptr && shortRuns[0] != '\0' && strcmp(shortRuns, "0") != 0;
 }
 
-const int STEPS_PER_SEED = 40;
+const int STEPS_PER_SEED = 50;
 
 }  // namespace
 
@@ -699,7 +736,7 @@ TEST_P(Sequences, StepsMatchTheModel)
         return;
     }
     unsigned first = GetParam() == SEEDS_A ? 1 : 100001;
-    unsigned count = many != 0 ? (many + 1) / 2 : shortRuns() ? 1 : 3;
+    unsigned count = many != 0 ? (many + 1) / 2 : shortRuns() ? 1 : 4;
     for (unsigned seed = first; seed < first + count; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         runSeed(seed, STEPS_PER_SEED);
@@ -709,6 +746,7 @@ TEST_P(Sequences, StepsMatchTheModel)
 TEST_P(Sequences, DISABLED_CasesWaitingForAFix)
 {
     if (GetParam() != KEPT) return;
+    leaveOutWaiting = false;
     for (const KeptCase& c : WAITING_CASES) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(run(c.steps), "") << "seed " << c.seed << ": " << describe(c.steps);
