@@ -58,7 +58,7 @@ test-x86: x86-tests
 # and its steps, shrunk.
 SEEDS ?= 100
 soak: dist
-	VISTREL_SEQUENCE_SEEDS=$(SEEDS) tools/with-wine tools/wine-run build/x64/tests/Duskwell.exe \
+	VISTREL_SEQUENCE_SEEDS=$(SEEDS) VISTREL_SHRINK_SECONDS=600 tools/with-wine tools/wine-run build/x64/tests/Duskwell.exe \
 	  --gtest_filter='Runs/Sequences.StepsMatchTheModel/Seeds*'
 
 bench: x86-tests

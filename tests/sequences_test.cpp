@@ -692,6 +692,12 @@ const KeptCase KEPT_CASES[] = {
     {"a start and an unload", 0u, {}},
     {"in the slit a new scale writes nothing: the slit's new layout follows the plug-in's own size", 100001u,
      {{TOGGLE, 661351556u}, {SCALE, 1891409718u}}},
+    // Faults of earlier reviews, put back in a scratch build and found by the seeds.
+    {"a toggle the host could not write under a lock is saved at unload", 2u,
+     {{LOCK, 2212505681u}, {TOGGLE, 1853440609u}}},
+    {"the slit joined while the plug-ins were hidden shows the window when they show again", 6u,
+     {{MENU_TOGGLE, 462381904u}, {HIDE_SHOW, 3110968197u}, {TOGGLE, 3545890600u}, {TOGGLE, 1314007984u},
+      {HIDE_SHOW, 3155662997u}}},
 };
 
 // Failing today, each waiting for the fix its comment names; the lead enables them once it is merged.
@@ -714,11 +720,24 @@ bool shortRuns()
 
 const int STEPS_PER_SEED = 50;
 
+
 }  // namespace
 
 // The kept cases, then the seeds in two halves, so that each part stays within the test's time limit
 // on a loaded machine.
 enum Part { KEPT, SEEDS_A, SEEDS_B };
+
+// Four seeds a half on x64 (about a minute); under qemu-user, where every step costs several times
+// more, one a half on the 32-bit library with the shared runtime, and one in all on the standalone one.
+unsigned seedsEachHalf(int part)
+{
+#ifdef _WIN64
+    (void)part;
+    return shortRuns() ? 1 : 4;
+#else
+    return shortRuns() && part == SEEDS_B ? 0 : 1;
+#endif
+}
 
 TEST_P(Sequences, StepsMatchTheModel)
 {
@@ -736,7 +755,7 @@ TEST_P(Sequences, StepsMatchTheModel)
         return;
     }
     unsigned first = GetParam() == SEEDS_A ? 1 : 100001;
-    unsigned count = many != 0 ? (many + 1) / 2 : shortRuns() ? 1 : 4;
+    unsigned count = many != 0 ? (many + 1) / 2 : seedsEachHalf(GetParam());
     for (unsigned seed = first; seed < first + count; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         runSeed(seed, STEPS_PER_SEED);
