@@ -698,6 +698,8 @@ const KeptCase KEPT_CASES[] = {
     {"the slit joined while the plug-ins were hidden shows the window when they show again", 6u,
      {{MENU_TOGGLE, 462381904u}, {HIDE_SHOW, 3110968197u}, {TOGGLE, 3545890600u}, {TOGGLE, 1314007984u},
       {HIDE_SHOW, 3155662997u}}},
+    {"the window that leaves the slit is translucent again", 6u,
+     {{TOGGLE, 1731972634u}, {LOCK, 1511011451u}, {TOGGLE, 1314007984u}, {LOCK, 3795372238u}, {HAND_EDIT, 2370198469u}}},
 };
 
 // Failing today, each waiting for the fix its comment names; the lead enables them once it is merged.
