@@ -45,10 +45,9 @@ void PluginInstance::writeSettings(bool takeEdits, const POINT* keepPosition)
 {
     // An edit saved since the file was last read or written is taken first, never overwritten; from
     // the start of teardown it stays in the file as it is: the dying window takes nothing.
-    bool overwrite = (!takeEdits || applyingSettings) && !tearingDown;
+    bool overwrite = (!takeEdits || changing == SETTINGS_CHANGE) && !tearingDown;
     for (int takes = 0;; ++takes) {
         SettingsWrite written = settingsFile.update(values, overwrite);
-        if (written == SETTINGS_WRITTEN) placeUnsaved = false;
         if (written != SETTINGS_EDIT_UNREAD || tearingDown || takes == EDIT_TAKES) return;
         takeSettings(keepPosition);
     }
@@ -58,7 +57,7 @@ void PluginInstance::writeSettings(bool takeEdits, const POINT* keepPosition)
 // keeps it. Never in the middle of a change of the window: the write that ends the change takes it.
 bool PluginInstance::takeUnreadEdit()
 {
-    if (applyingSettings || makingChange || tearingDown || !settingsFile.edited()) return false;
+    if (changing != NO_CHANGE || tearingDown || !settingsFile.edited()) return false;
     takeSettings(NULL);
     return true;
 }
@@ -84,23 +83,14 @@ bool PluginInstance::takeSettings(const POINT* keepPosition)
 // nothing: what was just read is the newest there is.
 void PluginInstance::applySettings(const SettingsValues& before)
 {
-    OwnChange change(makingChange);
-    applyingSettings = true;
-    placingFromSettings = true;
-    bool slitAskedFor = values.inSlit;
+    ChangeScope change(changing, SETTINGS_CHANGE);
     // Before the frame's changes, whose position messages would report the place it leaves.
-    if (!slitAskedFor) frame.moveTo(values.x, values.y);
-    applyFrame();
-    // A file that asks for a slit the host does not offer is corrected, as the toggle does.
-    if (slitAskedFor && !values.inSlit) {
-        writeSettings();
-        frame.moveTo(values.x, values.y);
-    }
+    if (!values.inSlit) frame.moveTo(values.x, values.y);
     if (values.showIcon != before.showIcon) followIcon(label.window());
-    resizeToWidth();
-    placingFromSettings = false;
-    applyingSettings = false;
-    repaint();
+    bringInLine(VALUES_CHANGED);
+    // A slit the host does not offer leaves the window floating where the file says.
+    frame.moveTo(values.x, values.y);
+    if (settingsFile.lacks(values)) writeSettings();
 }
 
 void PluginInstance::applyFrame()
@@ -109,9 +99,9 @@ void PluginInstance::applyFrame()
     values.inSlit = frame.inSlit();
 }
 
-void PluginInstance::applyValues()
+void PluginInstance::bringInLine(LineUp change)
 {
-    applyFrame();
+    if (change == VALUES_CHANGED) applyFrame();
     resizeToWidth();
     repaint();
 }
@@ -151,7 +141,7 @@ bool PluginInstance::resizeToWidth(int ownWidth, const POINT* at)
     // A place the system asks for is saved as any move is; a size of the plug-in's own writes nothing,
     // nor does the place the slit gives the window for it (the slit ignores the system's).
     if (at != NULL && !frame.inSlit()) return frame.resize(values.width, values.height, at);
-    OwnChange change(makingChange);
+    ChangeScope change(changing, OWN_CHANGE);
     return frame.resize(values.width, values.height, NULL);
 }
 
@@ -164,8 +154,7 @@ LRESULT PluginInstance::onReconfigure()
 {
     freeMenu();
     readStyle();
-    resizeToWidth();
-    repaint();
+    bringInLine(LABEL_CHANGED);
     return 0;
 }
 
@@ -188,8 +177,7 @@ LRESULT PluginInstance::onDpiChanged(WPARAM newDpis, const RECT* suggested)
     // The system's suggestion scales the old size; the label decides the width where auto-resize is on.
     POINT at = {suggested->left, suggested->top};
     resizeToWidth(suggested->right - suggested->left, &at);
-    applyFrame();
-    repaint();
+    bringInLine(VALUES_CHANGED);
     return 0;
 }
 
@@ -242,8 +230,7 @@ void PluginInstance::labelTextChanged()
 void PluginInstance::showHeld(const char* text)
 {
     setLabel(text);
-    resizeToWidth();
-    repaint();
+    bringInLine(LABEL_CHANGED);
     label.startCountdown(values.timerInterval);
 }
 
@@ -293,10 +280,7 @@ LRESULT PluginInstance::onTimer(WPARAM timerId)
         lastLook = now;
         applyFrame();
         // The label stays when its window closes; the icon, which was the window's, goes.
-        if (icon.dropIfGone() && values.showIcon) {
-            resizeToWidth();
-            repaint();
-        }
+        if (icon.dropIfGone() && values.showIcon) bringInLine(LABEL_CHANGED);
         lookAtSettingsFile();
     }
     return 0;
@@ -310,8 +294,7 @@ void PluginInstance::followForeground()
     HWND foreground = GetForegroundWindow();
     if ((foreground != NULL && takeTitle(foreground)) || fitAtNextTick) {
         fitAtNextTick = false;
-        resizeToWidth();
-        repaint();
+        bringInLine(LABEL_CHANGED);
     }
     // After the label, so that a new foreground is shown before its title changes are listened to.
     if (foreground != label.followed()) label.follow(foreground);
@@ -348,6 +331,5 @@ void PluginInstance::onWindowEvent(HWINEVENTHOOK hook, DWORD event, HWND window,
 void PluginInstance::onIconAnswer(HWND window, ULONG_PTR request, HICON answer)
 {
     if (!icon.answer(window, request, answer) || !values.showIcon) return;
-    resizeToWidth();
-    repaint();
+    bringInLine(LABEL_CHANGED);
 }

@@ -53,7 +53,7 @@ void PluginInstance::buildMenu()
     addItem(windowMenu, ALWAYS_ON_TOP, values.alwaysOnTop);
     addItem(windowMenu, SNAP, values.snapWindow);
     addItem(windowMenu, AUTO_RESIZE, values.autoResize);
-    if (frame.layeredSupported() && !frame.inSlit()) addItem(windowMenu, TRANSPARENCY, values.transparency);
+    if (frame.translucencyShown()) addItem(windowMenu, TRANSPARENCY, values.transparency);
     addItem(windowMenu, IN_SLIT, frame.inSlit());
     addItem(windowMenu, WITH_PLUGINS, values.pluginToggle);
     addItem(windowMenu, SHOW_ICON, values.showIcon);
@@ -113,14 +113,14 @@ bool PluginInstance::runCommand(const char* word)
 {
     if (sameTextIgnoringCase(word, "AlwaysOnTop")) {
         flipAndSave(values.alwaysOnTop, "vistrel.alwaysOnTop:");
-        applyValues();
+        bringInLine(VALUES_CHANGED);
     } else if (sameTextIgnoringCase(word, "SnapWindowToEdge")) {
         flipAndSave(values.snapWindow, "vistrel.snapWindow:");
-        applyValues();
+        bringInLine(VALUES_CHANGED);
     } else if (sameTextIgnoringCase(word, "ToggleWithPlugins")) {
         // While the host's plug-ins are hidden the window hides or shows at once.
         flipAndSave(values.pluginToggle, "vistrel.pluginToggle:");
-        applyValues();
+        bringInLine(VALUES_CHANGED);
     } else if (sameTextIgnoringCase(word, "ToggleSlit")) {
         toggleSlit();
     } else if (sameTextIgnoringCase(word, "Transparency")) {
@@ -128,14 +128,14 @@ bool PluginInstance::runCommand(const char* word)
     } else if (sameTextIgnoringCase(word, "AutoResize")) {
         // Turned on, the window fits the label at once.
         flipAndSave(values.autoResize, "vistrel.autoResize:");
-        applyValues();
+        bringInLine(VALUES_CHANGED);
     } else if (sameTextIgnoringCase(word, "ShowIcon")) {
         flipAndSave(values.showIcon, "vistrel.showIcon:");
         followIcon(label.window());
-        applyValues();
+        bringInLine(VALUES_CHANGED);
     } else if (sameTextIgnoringCase(word, "FitText")) {
         flipAndSave(values.fitText, "vistrel.fitText:");
-        applyValues();
+        bringInLine(VALUES_CHANGED);
     } else if (sameTextIgnoringCase(word, "About")) {
         MessageBoxA(hostWnd, VISTREL_TITLE, "About " VISTREL_NAME, MB_OK | MB_ICONINFORMATION);
     } else if (sameTextIgnoringCase(word, "SaveSettings")) {
@@ -144,8 +144,8 @@ bool PluginInstance::runCommand(const char* word)
     } else if (sameTextIgnoringCase(word, "ReadSettings")) {
         reloadSettings();
     } else if (sameTextIgnoringCase(word, "EditSettings")) {
-        DKExecute(GetDesktopWindow(), NULL, settingsFile.path(), "", NULL, 1, false);
         repaint();
+        DKExecute(GetDesktopWindow(), NULL, settingsFile.path(), "", NULL, 1, false);
     } else if (sameTextIgnoringCase(word, "Maximize")) {
         askLabelWindow(SC_MAXIMIZE);
     } else if (sameTextIgnoringCase(word, "Minimize")) {
@@ -159,11 +159,12 @@ bool PluginInstance::runCommand(const char* word)
 }
 
 // Posted, as the window's own title bar would: the host never waits for a program that is busy or
-// hung. The window is the last tick's foreground, or the foreground now while a sent text shows.
+// hung. The window is the last tick's foreground, or the foreground now while a sent text shows;
+// none of the host's, which may take a close as the end of the host.
 void PluginInstance::askLabelWindow(WPARAM systemCommand)
 {
     HWND target = label.countingDown() ? GetForegroundWindow() : label.followed();
-    if (target == NULL || target == frame.window() || !IsWindow(target) || isDesktopWindow(target)) return;
+    if (target == NULL || !IsWindow(target) || leftAlone(target)) return;
     if (systemCommand == SC_MAXIMIZE && IsZoomed(target)) systemCommand = SC_RESTORE;
     PostMessageA(target, WM_SYSCOMMAND, systemCommand, 0);
 }
@@ -205,10 +206,13 @@ static POINT pointOf(LPARAM point)
 }
 
 // In the slit the press reaches no default handling, as ever; the click runs its action there too.
+// What the default handling needs is read first: the action may end the plug-in.
 LRESULT PluginInstance::onLeftButtonDown(WPARAM keys, LPARAM point)
 {
+    HWND window = frame.window();
+    bool slit = frame.inSlit();
     runAction(actions.onLeftDown(pointOf(point), static_cast<DWORD>(GetMessageTime())));
-    return frame.inSlit() ? 0 : DefWindowProcA(frame.window(), WM_LBUTTONDOWN, keys, point);
+    return slit ? 0 : DefWindowProcA(window, WM_LBUTTONDOWN, keys, point);
 }
 
 LRESULT PluginInstance::onLeftButtonUp(WPARAM keys, LPARAM point)
@@ -235,12 +239,15 @@ LRESULT PluginInstance::onMouseLeave()
     return 0;
 }
 
+// As with clicks, a turn with Ctrl held or while the window is dragged runs nothing.
 LRESULT PluginInstance::onWheel(WPARAM wheel)
 {
+    if (dragMoving || (GET_KEYSTATE_WPARAM(wheel) & MK_CONTROL) != 0) return 0;
     PointerAction action = NO_ACTION;
-    for (int notches = actions.onWheel(GET_WHEEL_DELTA_WPARAM(wheel), action); notches > 0; --notches) {
-        runAction(action);
-    }
+    int notches = actions.onWheel(GET_WHEEL_DELTA_WPARAM(wheel), action);
+    // An action may pump messages, and the host end the plug-in meanwhile: then nothing is left to run.
+    unsigned ends = pluginEnds();
+    for (; notches > 0 && pluginEnds() == ends; --notches) runAction(action);
     return 0;
 }
 
@@ -253,8 +260,8 @@ void PluginInstance::toggleSlit()
     values.inSlit = join;
     {
         // The slit's move comes nested, and is recorded as part of the change.
-        OwnChange change(makingChange);
-        applyValues();
+        ChangeScope change(changing, OWN_CHANGE);
+        bringInLine(VALUES_CHANGED);
     }
     // The toggle saves its state and the place the slit gave; an edit saved meanwhile is taken first.
     writeSettings(true);
@@ -269,7 +276,7 @@ void PluginInstance::toggleTransparency()
         values.transparency = value;
         settingsFile.writeBool("vistrel.transparency:", value);
     }
-    applyValues();
+    bringInLine(VALUES_CHANGED);
 }
 
 void PluginInstance::relayToTip(UINT message, WPARAM wParam, LPARAM lParam)
@@ -294,7 +301,7 @@ LRESULT PluginInstance::onNonClientLeftButtonDown(WPARAM hitTest, LPARAM point)
 // Settings place the window where they say, as start-up does; snapping is for moves.
 LRESULT PluginInstance::onPosChanging(WINDOWPOS* windowPos)
 {
-    return frame.onPosChanging(windowPos, values.snapWindow && !placingFromSettings);
+    return frame.onPosChanging(windowPos, values.snapWindow && changing != SETTINGS_CHANGE);
 }
 
 // A resize, re-order, show or hide writes nothing: the size is recorded at the next write. A new
@@ -305,8 +312,7 @@ LRESULT PluginInstance::onPosChanged(const WINDOWPOS* windowPos)
     if (windowPos->x == values.x && windowPos->y == values.y) return 0;
     values.x = windowPos->x;
     values.y = windowPos->y;
-    placeUnsaved = true;
-    if (!makingChange && !dragMoving) savePlace();
+    if (changing == NO_CHANGE && !dragMoving) savePlace();
     return 0;
 }
 
@@ -326,7 +332,7 @@ LRESULT PluginInstance::onEnterSizeMove()
 LRESULT PluginInstance::onExitSizeMove()
 {
     dragMoving = false;
-    if (placeUnsaved && !makingChange) savePlace();
+    if (changing == NO_CHANGE && settingsFile.lacks(values)) savePlace();
     return 0;
 }
 

@@ -11,6 +11,12 @@
 #include "version.h"
 
 PluginInstance* theInstance = NULL;
+static unsigned endCount = 0;
+
+unsigned pluginEnds()
+{
+    return endCount;
+}
 
 const UINT registeredMessages[] = {HM_RECONFIGURE, HM_BROADCAST, HM_SETLABEL, 0};
 
@@ -37,9 +43,8 @@ static void iconAnswerSink(HWND window, ULONG_PTR request, HICON answer)
 }
 
 PluginInstance::PluginInstance(HINSTANCE module, HWND slit)
-    : hInstance(module), hostWnd(GetDKWnd()), ntFamily(false), values(), fitAtNextTick(false),
-      applyingSettings(false), placingFromSettings(false), tearingDown(false), makingChange(false), dragMoving(false),
-      placeUnsaved(false), registered(false), lastLook(0),
+    : hInstance(module), hostWnd(GetDKWnd()), ntFamily(false), values(), fitAtNextTick(false), tearingDown(false),
+      changing(NO_CHANGE), dragMoving(false), registered(false), lastLook(0),
       mainMenu(NULL), windowMenu(NULL), settingsMenu(NULL), settingsFile()
 {
     OSVERSIONINFOA version;
@@ -60,7 +65,7 @@ PluginInstance::PluginInstance(HINSTANCE module, HWND slit)
 
     locateSettings();
     // A file that cannot be read at start leaves nothing to keep: every key its default.
-    if (!readSettings()) SettingsFile::readDefaults(values);
+    if (!readSettings()) settingsFile.readDefaults(values);
     readStyle();
     // A saved position is judged by the size the window is made with.
     WindowFrame::keepOnAMonitor(values.x, values.y, layout.leastWidth(), layout.naturalHeight(values.showIcon));
@@ -104,13 +109,13 @@ bool PluginInstance::startUp()
     actions.attach(window);
     followWindowDpi();
 
+    // The slit, translucency, topmost, and shown without activation: the user's window keeps the
+    // keyboard focus, and the first tick reads its title. The slit is joined before the host hears
+    // of the window, as ever: a host may lay out its slit, or route messages, by what it knows then.
+    applyFrame();
     SendMessageA(hostWnd, HM_REGISTER, reinterpret_cast<WPARAM>(window), reinterpret_cast<LPARAM>(registeredMessages));
     registered = true;
     MakeSticky(window);
-
-    // The slit, translucency, topmost, and shown without activation: the user's window keeps the
-    // keyboard focus, and the first tick reads its title.
-    applyFrame();
     lastLook = GetTickCount();
     InvalidateRect(window, NULL, TRUE);
 
@@ -134,9 +139,9 @@ bool PluginInstance::startUp()
 void PluginInstance::shutDown()
 {
     tearingDown = true;
-    // A place recorded and not yet saved (a drag cut short, the slit's, a new scale's) or a toggle the
-    // host could not write is saved; an edit not yet read is left as it is.
-    if (placeUnsaved || settingsFile.hasUnsaved()) writeSettings();
+    // What the file still lacks (a place of a drag cut short, the slit's, a new scale's, a toggle or a
+    // write that failed) is saved; an edit not yet read is left as it is.
+    if (settingsFile.lacks(values)) writeSettings();
     settingsFile.stopWatching();
     label.removeHooks();
     tip.destroy();
@@ -195,6 +200,7 @@ extern "C" void endPlugin(void)
     keepLibraryForIconAnswers(theInstance->module());
     theInstance->shutDown();
     freeInstance();
+    ++endCount;
 }
 
 extern "C" const char* pluginInfo(int what)

@@ -22,20 +22,32 @@ const UINT_PTR UPDATE_TIMER = 1;
 const UINT UPDATE_PERIOD_MS = 250;
 const DWORD LOOK_PERIOD_MS = 1000;   // the tick looks beyond the title at most this often
 
-// While it lives the plug-in is changing its own window: the position changes that come nested in
-// the change are recorded, but write nothing and take no edit. Nests.
-class OwnChange {
-public:
-    explicit OwnChange(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~OwnChange() { flag_ = was_; }
+// The change of its own window the plug-in is making. Within any, the position changes that come
+// nested in it are recorded, but write nothing and take no edit. Applying settings just read also
+// puts the window where they say, unsnapped, and its writes overwrite an unread edit: what was just
+// read is the newest there is.
+enum ChangeKind { NO_CHANGE, OWN_CHANGE, SETTINGS_CHANGE };
 
-    OwnChange(const OwnChange&) = delete;
-    OwnChange& operator=(const OwnChange&) = delete;
+// Holds a kind of change while it lives. Nests: a change within another keeps the stronger kind.
+class ChangeScope {
+public:
+    ChangeScope(ChangeKind& kind, ChangeKind now) : kind_(kind), was_(kind)
+    {
+        if (now > kind_) kind_ = now;
+    }
+    ~ChangeScope() { kind_ = was_; }
+
+    ChangeScope(const ChangeScope&) = delete;
+    ChangeScope& operator=(const ChangeScope&) = delete;
 
 private:
-    bool& flag_;
-    bool was_;
+    ChangeKind& kind_;
+    ChangeKind was_;
 };
+
+// What brought the window out of line: the label or the scale (its size and paint follow), or the
+// values (what the frame shows too).
+enum LineUp { LABEL_CHANGED, VALUES_CHANGED };
 
 class PluginInstance {
 public:
@@ -67,9 +79,9 @@ public:
     // takeEdits an edit not yet read is taken first, keeping keepPosition when one is given.
     void writeSettings(bool takeEdits = false, const POINT* keepPosition = NULL);
 
-    // The one apply path: the slit, the place, topmost, translucency, the icon and the size follow
-    // the values, compared with those before.
-    void applySettings(const SettingsValues& before);
+    // The one entry that brings the window in line with the values and the label: what the frame
+    // shows where the values changed, then the size, then a repaint.
+    void bringInLine(LineUp change);
     // The one sizing path, for the label, the icon, the settings and the scale: auto-resize decides
     // the width, else the window keeps its own, or takes ownWidth where a new scale gives one; the
     // natural height holds always. At a new scale the system may suggest a place too. True when the
@@ -125,8 +137,9 @@ private:
     void labelTextChanged();
     // The frame shows what the values say; a host without a slit keeps the window floating.
     void applyFrame();
-    // A toggle's change reaches the window: what the frame shows, the size, a repaint.
-    void applyValues();
+    // Settings read from the file reach the window: the place, the icon, then the one entry; what
+    // had to be corrected (a slit the host lacks, a place no monitor shows) is saved.
+    void applySettings(const SettingsValues& before);
     bool takeTitle(HWND window);
     void followIcon(HWND window);
     bool iconShown() const;
@@ -148,12 +161,9 @@ private:
     bool ntFamily;                  // titles are read, kept and drawn as Unicode
     SettingsValues values;          // inSlit among them is the setting; the frame says where the window is
     bool fitAtNextTick;             // the first tick fits the window and repaints, whatever the title
-    bool applyingSettings;          // settings just read are being applied: a write overwrites an unread edit
-    bool placingFromSettings;       // the window is being put where settings just read say: no snapping
     bool tearingDown;               // endPlugin has begun: no edit is taken, nothing applied to the window
-    bool makingChange;              // the plug-in is changing its window itself (see OwnChange)
+    ChangeKind changing;            // the change of its window the plug-in is making (see ChangeScope)
     bool dragMoving;                // a drag is moving the window: its place waits for the end
-    bool placeUnsaved;              // the window stands where the file does not say yet
     bool registered;                // HM_REGISTER was sent and not yet withdrawn
     DWORD lastLook;                 // tick count of the last once-a-second look
     Menu* mainMenu;
@@ -171,6 +181,9 @@ private:
 };
 
 extern PluginInstance* theInstance;
+// How many times the plug-in has ended: an action that may pump messages, in which the host may
+// end it, is followed by nothing of the instance unless this stayed the same.
+unsigned pluginEnds();
 
 // Builds the command list that pluginInfo(7) returns.
 const char* commandList();

@@ -168,13 +168,18 @@ PointerAction PointerActions::onLeftUp(POINT point, WPARAM keys)
     DWORD wait = GetDoubleClickTime();
     wait = waited < wait ? wait - waited : 1;
     waiting_ = SetTimer(window_, CLICK_TIMER, wait, NULL) != 0;
-    return waiting_ ? NO_ACTION : CLICK_ACTION;
+    if (waiting_) return NO_ACTION;
+    firstTime_ = 0;
+    return CLICK_ACTION;
 }
 
+// A click that ran is no half of a double click: a press stamped within the double-click time may
+// still come after the timer, message times being coarser than it.
 PointerAction PointerActions::onClickTimer()
 {
     bool waited = waiting_;
     stopWaiting();
+    firstTime_ = 0;
     return waited ? CLICK_ACTION : NO_ACTION;
 }
 

@@ -3,6 +3,7 @@
 // outside the plug-in is told from its own writes.
 #include "settings_file.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include "duskwell_api.h"
@@ -11,7 +12,52 @@
 #include "text.h"
 
 static const char* const FILE_NAMES[] = {"vistrel.rc", "vistrelrc"};
-const int KEY_COUNT = 12;   // the lines every update writes
+
+// The plug-in's keys, in the order an update writes them: where each lives among the values, its
+// default, and the ending its line has in a created file. The first twelve every update writes; the
+// others only where the file lacks the running value.
+struct SettingsKey {
+    const char* key;
+    size_t offset;
+    bool isBool;
+    int fallback;
+    const char* createdEnding;
+};
+
+#define SETTINGS_FIELD(field) offsetof(SettingsValues, field)
+static const SettingsKey KEYS[] = {
+    {"vistrel.position.x:", SETTINGS_FIELD(x), false, 2, "\n"},
+    {"vistrel.position.y:", SETTINGS_FIELD(y), false, 2, "\n"},
+    {"vistrel.alwaysOnTop:", SETTINGS_FIELD(alwaysOnTop), true, true, "\n"},
+    {"vistrel.snapWindow:", SETTINGS_FIELD(snapWindow), true, true, "\n"},
+    {"vistrel.pluginToggle:", SETTINGS_FIELD(pluginToggle), true, true, "\n"},
+    {"vistrel.transparency:", SETTINGS_FIELD(transparency), true, false, "\r\n"},
+    {"vistrel.transparency.alpha:", SETTINGS_FIELD(alpha), false, 200, "\r\n"},
+    {"vistrel.inSlit:", SETTINGS_FIELD(inSlit), true, false, "\r\n"},
+    {"vistrel.autoResize:", SETTINGS_FIELD(autoResize), true, true, "\r\n"},
+    {"vistrel.timerInterval:", SETTINGS_FIELD(timerInterval), false, 5, "\n"},
+    {"vistrel.width:", SETTINGS_FIELD(width), false, 10, "\r\n"},
+    {"vistrel.height:", SETTINGS_FIELD(height), false, 70, "\r\n"},
+    {"vistrel.maxWidth:", SETTINGS_FIELD(maxWidth), false, 0, "\n"},
+    {"vistrel.showIcon:", SETTINGS_FIELD(showIcon), true, false, "\n"},
+    {"vistrel.fitText:", SETTINGS_FIELD(fitText), true, false, "\n"},
+};
+const int KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
+const int ALWAYS_WRITTEN = 12;
+const int WIDTH_KEY = 10, HEIGHT_KEY = 11;   // the size: the plug-in's own, never a reason to write
+
+static int valueOf(const SettingsValues& values, const SettingsKey& key)
+{
+    const char* field = reinterpret_cast<const char*>(&values) + key.offset;
+    return key.isBool ? *reinterpret_cast<const bool*>(field) : *reinterpret_cast<const int*>(field);
+}
+
+static void setValue(SettingsValues& values, const SettingsKey& key, int value)
+{
+    char* field = reinterpret_cast<char*>(&values) + key.offset;
+    if (key.isBool) *reinterpret_cast<bool*>(field) = value != 0;
+    else *reinterpret_cast<int*>(field) = value;
+}
 
 // directory + name into path; false, with path emptied, when the result would not fit,
 // so that a cut path is never used.
@@ -37,11 +83,14 @@ static bool findIn(const char* directory, char (&settingsPath)[PATH_SIZE])
     return false;
 }
 
-// A wide path in the ANSI code page, whole; false where a character has no place in it.
+// A wide path in the ANSI code page, whole; false where a character has no place in it. A
+// look-alike ("l" for "ł") is no loss the conversion reports, and a UTF-8 code page refuses to
+// report any: so the path must read back as it was.
 static bool ansiPath(const WCHAR* wide, char (&path)[PATH_SIZE])
 {
-    BOOL lossy = FALSE;
-    return WideCharToMultiByte(CP_ACP, 0, wide, -1, path, PATH_SIZE, NULL, &lossy) > 0 && !lossy;
+    WCHAR back[PATH_SIZE];
+    return WideCharToMultiByte(CP_ACP, 0, wide, -1, path, PATH_SIZE, NULL, NULL) > 0 &&
+           MultiByteToWideChar(CP_ACP, 0, path, -1, back, PATH_SIZE) > 0 && sameText(back, wide);
 }
 
 // The module's path as the host's 8-bit functions can open it. The 8-bit name holds '?' for every
@@ -85,17 +134,6 @@ bool SettingsFile::locate(HMODULE module)
     if (!createdUsable) joinPath(created, hostDir, FILE_NAMES[0]);
     copyText(path_, created);
     return false;
-}
-
-// The host's readers, or the default where the file is not to be read.
-static int readInt(const char* file, const char* key, int fallback)
-{
-    return file != NULL ? ReadInt(file, key, fallback) : fallback;
-}
-
-static bool readBool(const char* file, const char* key, bool fallback)
-{
-    return file != NULL ? ReadBool(file, key, fallback) : fallback;
 }
 
 bool SettingsFile::tooLarge() const
@@ -250,26 +288,18 @@ static bool digestFile(const char* path, DWORD sharing, DWORD& length, unsigned 
 // The keys through the host's readers, or every key's default where file is NULL.
 static void readValues(const char* file, SettingsValues& values)
 {
-    values.x = readInt(file, "vistrel.position.x:", 2);
-    values.y = readInt(file, "vistrel.position.y:", 2);
-    values.transparency = readBool(file, "vistrel.transparency:", false);
-    values.alpha = readInt(file, "vistrel.transparency.alpha:", 200);
-    values.width = readInt(file, "vistrel.width:", 10);
-    values.height = readInt(file, "vistrel.height:", 70);
-    values.alwaysOnTop = readBool(file, "vistrel.alwaysOnTop:", true);
-    values.autoResize = readBool(file, "vistrel.autoResize:", true);
-    values.snapWindow = readBool(file, "vistrel.snapWindow:", true);
-    values.pluginToggle = readBool(file, "vistrel.pluginToggle:", true);
-    values.inSlit = readBool(file, "vistrel.inSlit:", false);
-    values.timerInterval = readInt(file, "vistrel.timerInterval:", 5);
-    values.maxWidth = readInt(file, "vistrel.maxWidth:", 0);
-    values.showIcon = readBool(file, "vistrel.showIcon:", false);
-    values.fitText = readBool(file, "vistrel.fitText:", false);
+    for (const SettingsKey& key : KEYS) {
+        int value = key.fallback;
+        if (file != NULL) value = key.isBool ? ReadBool(file, key.key, value != 0) : ReadInt(file, key.key, value);
+        setValue(values, key, value);
+    }
 }
 
 void SettingsFile::readDefaults(SettingsValues& values)
 {
     readValues(NULL, values);
+    fileValues_ = values;
+    valuesKnown_ = true;
 }
 
 SettingsRead SettingsFile::read(SettingsValues& values, char*& bytes, DWORD& length)
@@ -288,9 +318,27 @@ SettingsRead SettingsFile::read(SettingsValues& values, char*& bytes, DWORD& len
     } else {
         known_ = false;
     }
-    unsavedCount_ = 0;
-    readValues(file, values);
+    SettingsValues read = values;
+    readValues(file, read);
+    // A running value the file still lacks stays, unless the file's own changed meanwhile: that edit
+    // is newer.
+    for (const SettingsKey& key : KEYS) {
+        int known = valueOf(fileValues_, key);
+        bool kept = valuesKnown_ && valueOf(values, key) != known && valueOf(read, key) == known;
+        if (!kept) setValue(values, key, valueOf(read, key));
+    }
+    fileValues_ = read;
+    valuesKnown_ = true;
     return SETTINGS_READ;
+}
+
+bool SettingsFile::lacks(const SettingsValues& values) const
+{
+    if (!valuesKnown_) return true;
+    for (int i = 0; i < KEY_COUNT; ++i) {
+        if (i != WIDTH_KEY && i != HEIGHT_KEY && valueOf(values, KEYS[i]) != valueOf(fileValues_, KEYS[i])) return true;
+    }
+    return false;
 }
 
 void SettingsFile::freeBytes(char* bytes)
@@ -312,28 +360,15 @@ SettingsWrite SettingsFile::update(const SettingsValues& values, bool overwriteE
         return SETTINGS_EDIT_UNREAD;
     }
 
-    KeyUpdate updates[KEY_COUNT + UNSAVED_LIMIT] = {
-        {"vistrel.position.x:", values.x, false, "\n", false},
-        {"vistrel.position.y:", values.y, false, "\n", false},
-        {"vistrel.alwaysOnTop:", values.alwaysOnTop, true, "\n", false},
-        {"vistrel.snapWindow:", values.snapWindow, true, "\n", false},
-        {"vistrel.pluginToggle:", values.pluginToggle, true, "\n", false},
-        {"vistrel.transparency:", values.transparency, true, "\r\n", false},
-        {"vistrel.transparency.alpha:", values.alpha, false, "\r\n", false},
-        {"vistrel.inSlit:", values.inSlit, true, "\r\n", false},
-        {"vistrel.autoResize:", values.autoResize, true, "\r\n", false},
-        {"vistrel.timerInterval:", values.timerInterval, false, "\n", false},
-        {"vistrel.width:", values.width, false, "\r\n", false},
-        {"vistrel.height:", values.height, false, "\r\n", false},
-    };
-    // Toggles the host could not write go with the lines; a key among the twelve is already there.
-    int count = KEY_COUNT;
-    for (int i = 0; i < unsavedCount_; ++i) {
-        bool listed = false;
-        for (int k = 0; k < KEY_COUNT && !listed; ++k) listed = sameTextIgnoringCase(updates[k].key, unsaved_[i].key);
-        if (listed) continue;
-        KeyUpdate unsaved = {unsaved_[i].key, unsaved_[i].value, true, "\n", false};
-        updates[count++] = unsaved;
+    // The twelve lines, and any other key whose running value the file lacks.
+    KeyUpdate updates[KEY_COUNT];
+    int count = 0;
+    for (int i = 0; i < KEY_COUNT; ++i) {
+        const SettingsKey& key = KEYS[i];
+        int value = valueOf(values, key);
+        if (i >= ALWAYS_WRITTEN && (!valuesKnown_ || value == valueOf(fileValues_, key))) continue;
+        KeyUpdate update = {key.key, value, key.isBool, key.createdEnding, false};
+        updates[count++] = update;
     }
     DWORD size = length + UPDATE_ROOM;
     char* updated = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size));
@@ -349,7 +384,10 @@ SettingsWrite SettingsFile::update(const SettingsValues& values, bool overwriteE
             result = SETTINGS_WRITTEN;
         }
     }
-    if (result == SETTINGS_WRITTEN) unsavedCount_ = 0;
+    if (result == SETTINGS_WRITTEN) {
+        fileValues_ = values;
+        valuesKnown_ = true;
+    }
     freeBytes(updated);
     freeBytes(bytes);
     return result;
@@ -363,36 +401,18 @@ void SettingsFile::writeBool(const char* key, bool value)
     }
     WriteBool(path_, key, value);
     // The host tells nothing of a write that failed: the file shows it. One the plug-in cannot read
-    // or that lacks the value is no edit of the user's; the value waits for the next update.
+    // or that lacks the value is no edit of the user's; the file still lacks the value.
     KeyUpdate written = {key, value, true, "\n", false};
     char* bytes = NULL;
     DWORD length = 0;
     bool exists = false;
     if (readWholeFile(path_, readSharing(), bytes, length, exists) && exists && holdsValue(bytes, length, written)) {
         rememberWritten(bytes, length);
-        forgetUnsaved(key);
-    } else {
-        keepUnsaved(key, value);
+        for (const SettingsKey& known : KEYS) {
+            if (sameTextIgnoringCase(known.key, key)) setValue(fileValues_, known, value);
+        }
     }
     freeBytes(bytes);
-}
-
-void SettingsFile::keepUnsaved(const char* key, bool value)
-{
-    forgetUnsaved(key);
-    if (unsavedCount_ == UNSAVED_LIMIT) return;
-    unsaved_[unsavedCount_].key = key;
-    unsaved_[unsavedCount_].value = value;
-    ++unsavedCount_;
-}
-
-void SettingsFile::forgetUnsaved(const char* key)
-{
-    for (int i = 0; i < unsavedCount_; ++i) {
-        if (!sameTextIgnoringCase(unsaved_[i].key, key)) continue;
-        unsaved_[i] = unsaved_[--unsavedCount_];
-        return;
-    }
 }
 
 void SettingsFile::remember()

@@ -1,7 +1,7 @@
-// The settings file part: where the file is, what of it was last read or written (its length and a
-// hash of its bytes), the toggles the host could not write yet, the watch of its folder, and every
-// read and write of it. It reads into settings values and updates the file from them; it never
-// touches the window or the label.
+// The settings file part: where the file is, what of it was last read or written (its length, a
+// hash of its bytes and the values it holds), and so what the file still lacks of the running
+// values; the watch of its folder, and every read and write of it. It reads into settings values and
+// updates the file from them; it never touches the window or the label.
 #pragma once
 
 #include <windows.h>
@@ -38,22 +38,24 @@ public:
     // Reads the plug-in's keys through the host's readers into values, and the whole file's bytes
     // into a block of the process heap for the rules (NULL for a file over the limit), which the
     // caller frees with freeBytes. Remembers what it read before the values, so that an edit saved
-    // meanwhile is taken again later rather than lost.
+    // meanwhile is taken again later rather than lost. A running value the file lacks is kept where
+    // the file's own value did not change since the plug-in last knew it.
     SettingsRead read(SettingsValues& values, char*& bytes, DWORD& length);
     static void freeBytes(char* bytes);
-    // Every key's default, as for a file that cannot be read at start.
-    static void readDefaults(SettingsValues& values);
+    // Every key's default, as for a file that cannot be read at start: nothing to keep.
+    void readDefaults(SettingsValues& values);
 
-    // Updates the plug-in's lines of the file to the values, keeping every other byte; writes
-    // nothing when no byte would change. Unless overwriteEdit, an edit not yet read is left alone.
+    // Updates the plug-in's lines of the file to the values, with any other key the file lacks,
+    // keeping every other byte; writes nothing when no byte would change. Unless overwriteEdit, an
+    // edit not yet read is left alone.
     SettingsWrite update(const SettingsValues& values, bool overwriteEdit);
     // One key written through the host, as its toggles write theirs; the write is the plug-in's own.
-    // Where the host could not write it (the file locked, read-only), the file stays as last known and
-    // the key is written with the next update; a read of the file forgets it, the file's being newer.
-    // The key is a string that lives as long as the plug-in.
+    // Where the host could not write it (the file locked, read-only), the file stays as last known
+    // and lacks the value.
     void writeBool(const char* key, bool value);
-    // A toggle waits for the next update, the host having failed to write it.
-    bool hasUnsaved() const { return unsavedCount_ > 0; }
+    // The file lacks a running value, the place included: a setting or a place not yet saved, or a
+    // whole write that failed. The size is the plug-in's own and no reason to write.
+    bool lacks(const SettingsValues& values) const;
     // The file holds bytes the plug-in has neither read nor written.
     bool edited() const;
 
@@ -70,14 +72,6 @@ private:
     void remember();
     void rememberWritten(const char* text, DWORD length);
     bool isKnown(DWORD length, unsigned long long hash) const;
-    void keepUnsaved(const char* key, bool value);
-    void forgetUnsaved(const char* key);
-
-    static const int UNSAVED_LIMIT = 16;
-    struct UnsavedKey {
-        const char* key;
-        bool value;
-    };
 
     bool ntFamily_;
     char path_[PATH_SIZE];
@@ -89,6 +83,6 @@ private:
     bool changeSeen_;              // the size and time below hold the file at the last look
     DWORD changedSizeLow_, changedSizeHigh_;
     FILETIME changedTime_;
-    UnsavedKey unsaved_[UNSAVED_LIMIT];   // toggles the host could not write yet
-    int unsavedCount_;
+    bool valuesKnown_;             // fileValues_ holds what the file says: it was read or written
+    SettingsValues fileValues_;
 };

@@ -73,8 +73,11 @@ bool windowsAtLeast(DWORD major, DWORD minor)
 
 typedef HWND(WINAPI* GetShellWindowFn)(void);
 
-bool isDesktopWindow(HWND window)
+bool leftAlone(HWND window)
 {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId()) return true;
     GetShellWindowFn getShellWindow = systemFunctionAs<GetShellWindowFn>(GET_SHELL_WINDOW);
     return window == GetDesktopWindow() || (getShellWindow != NULL && window == getShellWindow());
 }

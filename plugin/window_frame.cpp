@@ -92,8 +92,7 @@ void WindowFrame::apply(const SettingsValues& values, HWND foreground)
     if (values.inSlit && !inSlit_) joinSlit();
     else if (!values.inSlit && inSlit_) leaveSlit(values.x, values.y);
     setTopmost(values.alwaysOnTop);
-    // In the slit the window is opaque, as it starts there; out of it, as the values say.
-    setTranslucent(values.transparency && !inSlit_, values.alpha);
+    setTranslucent(values.transparency && translucencyShown(), values.alpha);
     bool back = values.alwaysOnTop && !inSlit_ && fullScreenInFront(foreground);
     bool cameBack = steppedBack_ && !back;
     steppedBack_ = back;
@@ -213,11 +212,8 @@ bool WindowFrame::fullScreenInFront(HWND foreground) const
 {
     if (foreground == NULL || !IsWindowVisible(foreground)) return false;
     if ((GetWindowLongPtrA(foreground, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) return false;
-    // The host's own windows, its desktop among them, never count.
-    DWORD process = 0;
-    GetWindowThreadProcessId(foreground, &process);
-    // The desktop fills the screen without a caption, but is no full-screen program.
-    if (process == GetCurrentProcessId() || isDesktopWindow(foreground)) return false;
+    // The desktop fills the screen without a caption, but is no full-screen program; nor is the host.
+    if (leftAlone(foreground)) return false;
 
     RECT area, screen, own, ownScreen;
     if (!GetWindowRect(foreground, &area) || !GetWindowRect(window_, &own)) return false;

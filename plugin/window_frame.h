@@ -27,6 +27,9 @@ public:
     HWND window() const { return window_; }
     bool inSlit() const { return inSlit_; }
     bool layeredSupported() const { return layeredSupported_; }
+    // Translucency shows where the system offers it and out of the slit: in it the window is opaque,
+    // as it starts there. The menu offers it where it shows.
+    bool translucencyShown() const { return layeredSupported_ && !inSlit_; }
     // The host has hidden its plug-ins: the label waits, and the window hides where the values say so.
     void setPluginsHidden(bool hidden);
     bool pluginsHidden() const { return pluginsHidden_; }

@@ -2,9 +2,11 @@
 // plug-in's own commands, the followed window's title-bar buttons and programs opened through the
 // host; the double-click, drag and release rules; bad commands logged.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "iat_patch.h"
 #include "other_process.h"
 #include "plugin_fixture.h"
 #include "real_input.h"
@@ -38,6 +40,32 @@ std::vector<Execute> executes()
         found.push_back({call.args[1], call.args[2], call.args[3], call.args[4], call.args[5], call.args[6]});
     }
     return found;
+}
+
+// Programs each gesture opened, by file name.
+std::vector<std::string> openedFiles()
+{
+    std::vector<std::string> files;
+    for (const Execute& e : executes()) files.push_back(e.file);
+    return files;
+}
+
+// The wait for a second click cannot be timed.
+UINT_PTR WINAPI noClickTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc)
+{
+    return id == 3 ? 0 : SetTimer(window, id, elapse, proc);
+}
+
+// The host ends the plug-in while it opens the program, as a host call that pumps messages lets it.
+EndPluginFn endWhileOpening = nullptr;
+int opensWhileEnding = 0;
+
+bool __cdecl openAndEnd(HWND, const char*, const char*, const char*, const char*, int, bool)
+{
+    ++opensWhileEnding;
+    if (endWhileOpening != nullptr) endWhileOpening();
+    endWhileOpening = nullptr;
+    return true;
 }
 
 std::vector<std::string> vistrelLogLines()
@@ -143,7 +171,9 @@ TEST_F(Clicks, EachKeyRunsItsCommand)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ForegroundWindow app("Letter to the bank");
+        // The window actions leave the host's windows alone: the user's program is another process.
+        OtherProcessWindow app("Letter to the bank");
+        ASSERT_NE(app.handle(), nullptr);
         startWith(c.key);
         host::clearCalls();
         perform(c.gesture);
@@ -167,7 +197,8 @@ TEST_F(Clicks, EachKeyRunsItsCommand)
 
 TEST_F(Clicks, MaximizeRestoresAMaximisedWindowAndActsOnTheWindowTheLabelFollows)
 {
-    ForegroundWindow app("Letter to the bank");
+    OtherProcessWindow app("Letter to the bank");
+    ASSERT_NE(app.handle(), nullptr);
     startWith("vistrel.click: @VistrelInternal Maximize\n");
     perform(Gesture::Click);
     ASSERT_TRUE(pumpUntil([&] { return IsZoomed(app.handle()) != FALSE; }, 3000));
@@ -175,7 +206,8 @@ TEST_F(Clicks, MaximizeRestoresAMaximisedWindowAndActsOnTheWindowTheLabelFollows
     EXPECT_TRUE(pumpUntil([&] { return !IsZoomed(app.handle()) && !IsIconic(app.handle()); }, 3000));
 
     // Another window in front that no tick has seen yet: the label still follows the first.
-    ForegroundWindow other("Shopping list");
+    OtherProcessWindow other("Shopping list");
+    ASSERT_NE(other.handle(), nullptr);
     ASSERT_EQ(GetForegroundWindow(), other.handle());
     host::broadcast("@VistrelInternal Maximize");
     pumpMessages();
@@ -184,14 +216,29 @@ TEST_F(Clicks, MaximizeRestoresAMaximisedWindowAndActsOnTheWindowTheLabelFollows
 
     // While a sent text shows, the window in front is the one.
     host::sendSetLabel("Mail for you");
-    other.activate();
-    ASSERT_EQ(GetForegroundWindow(), other.handle());
+    ASSERT_TRUE(other.activate());
     host::broadcast("@VistrelInternal Minimize");
     pumpMessages();
     EXPECT_TRUE(pumpUntil([&] { return IsIconic(other.handle()) != FALSE; }, 3000));
     EXPECT_FALSE(IsIconic(app.handle()));
 
     EXPECT_EQ(std::string(info(7)).find("Maximize"), std::string::npos) << "the command list stays as it is";
+}
+
+// The host's windows (its desktop, its dialogs) are the host's: a close there may end it.
+TEST_F(Clicks, NoWindowOfTheHostIsAskedAnything)
+{
+    for (const char* command : {"Close", "Minimize", "Maximize"}) {
+        SCOPED_TRACE(command);
+        ForegroundWindow hosts("Host's desktop");
+        startWith(std::string("vistrel.click: @VistrelInternal ") + command + "\n");
+        perform(Gesture::Click);
+        pumpFor(300);
+        EXPECT_TRUE(IsWindow(hosts.handle()));
+        EXPECT_FALSE(IsIconic(hosts.handle()));
+        EXPECT_FALSE(IsZoomed(hosts.handle()));
+        end();
+    }
 }
 
 TEST_F(Clicks, ThePlugInsOwnWindowAndAWindowThatIsGoneAreNeverAskedAnything)
@@ -266,6 +313,63 @@ TEST_F(Clicks, ADoubleClickRunsOnlyItsOwnActionAndAClickWaitsOnlyForOne)
         EXPECT_TRUE(pumpUntil([w] { return !isTopmost(w); }, 3000));
         end();
     }
+}
+
+// A click that ran is over: a press after it, stamped within the double-click time of the first
+// (message times are coarse), is a new click, whether the wait ran out or could not be timed.
+TEST_F(Clicks, AClickThatRanIsNoHalfOfADoubleClick)
+{
+    for (bool timed : {true, false}) {
+        SCOPED_TRACE(timed ? "the wait ran out" : "no wait could be timed");
+        startWith("vistrel.click: click.exe\nvistrel.doubleClick: double.exe\n");
+        HWND w = window();
+        std::unique_ptr<ImportPatch> untimed;
+        if (!timed) untimed.reset(new ImportPatch(module, "USER32.dll", "SetTimer", reinterpret_cast<void*>(noClickTimer)));
+        host::clearCalls();
+        // Sent, not posted: both presses carry the time of the last message taken, the same one.
+        for (int click = 0; click < 2; ++click) {
+            SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 4));
+            SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(30, 4));
+            if (timed) SendMessageA(w, WM_TIMER, 3, 0);
+        }
+        settle();
+        EXPECT_EQ(openedFiles(), (std::vector<std::string>{"click.exe", "click.exe"}));
+        end();
+    }
+}
+
+// As with clicks: a turn with Ctrl held, or while the window is dragged, runs nothing.
+TEST_F(Clicks, TheWheelRunsNothingWithCtrlOrInADrag)
+{
+    ForegroundWindow app("Letter to the bank");
+    startWith("vistrel.wheelUp: up.exe\n");
+    HWND w = window();
+    const LPARAM at = MAKELPARAM(spot().x, spot().y);
+    host::clearCalls();
+    SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, WHEEL_DELTA), at);
+    SendMessageA(w, WM_ENTERSIZEMOVE, 0, 0);
+    SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), at);
+    SendMessageA(w, WM_EXITSIZEMOVE, 0, 0);
+    EXPECT_TRUE(executes().empty());
+    SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), at);
+    EXPECT_EQ(openedFiles(), std::vector<std::string>{"up.exe"}) << "after the drag the wheel runs again";
+}
+
+// The host may end the plug-in within an action (a host call pumping messages); the turn's other
+// notches are then nobody's to run.
+TEST_F(Clicks, AnActionThatEndsThePlugInIsTheLastItRuns)
+{
+    ForegroundWindow app("Letter to the bank");
+    startWith("vistrel.wheelUp: up.exe\n");
+    HWND w = window();
+    ImportPatch opening(module, "Duskwell.exe", "DKExecute", reinterpret_cast<void*>(openAndEnd));
+    ASSERT_TRUE(opening.active());
+    opensWhileEnding = 0;
+    endWhileOpening = endPlugin;
+    SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, 3 * WHEEL_DELTA), MAKELPARAM(spot().x, spot().y));
+    running = false;
+    EXPECT_EQ(opensWhileEnding, 1);
+    EXPECT_FALSE(IsWindow(w));
 }
 
 TEST_F(Clicks, ACtrlDragOrAReleaseOutsideRunsNothing)

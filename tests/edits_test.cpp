@@ -419,6 +419,55 @@ TEST_F(SettingsEdits, ALockedFileIsLeftAloneUntilItCanBeRead)
     EXPECT_EQ(settingsReads(), 1u);
 }
 
+// The slit joined or left while another program holds the file locked: either way the file says so
+// once the lock has gone, by the unload's write.
+TEST_F(SettingsEdits, TheSlitJoinedOrLeftWhileTheFileIsLockedIsSaved)
+{
+    for (bool join : {true, false}) {
+        SCOPED_TRACE(join ? "joined" : "left");
+        std::string start = START_SETTINGS;
+        if (!join) start.replace(start.find("inSlit: false"), 13, "inSlit: true");
+        writeSettings(start);
+        ASSERT_EQ(beginEx(host::slitWindow()), 0);
+        ASSERT_EQ(host::slitWindows().empty(), join);
+        HANDLE lock = CreateFileA(settingsPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        host::broadcast("@VistrelInternal ToggleSlit");
+        ASSERT_EQ(host::slitWindows().empty(), !join);
+        CloseHandle(lock);
+        end();
+        EXPECT_EQ(saved()["vistrel.inSlit:"], join ? "true" : "false");
+    }
+}
+
+// An edit taken while toggles wait for the lock to go drops only what it changed itself: a toggle
+// it left alone stays, and is saved with the next write.
+TEST_F(SettingsEdits, AnEditTakenAfterTogglesUnderALockDropsOnlyWhatItChanged)
+{
+    beginQuietly();
+    HWND w = window();
+    HANDLE lock = CreateFileA(settingsPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    host::broadcast("@VistrelInternal AlwaysOnTop");
+    SetWindowPos(w, nullptr, 220, 230, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pumpMessages();
+    CloseHandle(lock);
+    ASSERT_EQ(settingsText(), START_SETTINGS);
+
+    // The edit moves the window and turns translucency on; it leaves "always on top" as it was.
+    ASSERT_TRUE(writeFile(settingsPath(), EDITED_SETTINGS));
+    ASSERT_TRUE(tickUntil([w] { return isLayered(w); }));
+    EXPECT_FALSE(isTopmost(w)) << "the toggle the edit left alone stays";
+    EXPECT_EQ(position().x, 500) << "the place the edit changed is the edit's";
+    end();
+    auto values = saved();
+    EXPECT_EQ(values["vistrel.alwaysOnTop:"], "false");
+    EXPECT_EQ(values["vistrel.transparency:"], "true");
+    EXPECT_EQ(values["vistrel.position.x:"], "500");
+}
+
 // Another program holds the file locked while the user toggles, so the host cannot write the keys.
 // The file the plug-in knew is no edit of the user's: once the lock goes, the next write saves the
 // toggles with the rest, one beyond the twelve lines among them, and nothing is undone.

@@ -157,11 +157,12 @@ protected:
 
 // The library is kept by where it lies in memory: a folder the code page cannot name, or one past
 // MAX_PATH, loses nothing. The settings are beside the host, as the plug-in finds them from either.
-enum LibraryFolder { CYRILLIC_AND_CJK, OVER_MAX_PATH };
+// A letter the code page lacks but has a look-alike for ("l" for "ł") is no letter of the folder's.
+enum LibraryFolder { CYRILLIC_AND_CJK, OVER_MAX_PATH, LOOK_ALIKE };
 
 void PrintTo(LibraryFolder folder, std::ostream* out)
 {
-    *out << (folder == CYRILLIC_AND_CJK ? "CyrillicAndCjk" : "OverMaxPath");
+    *out << (folder == CYRILLIC_AND_CJK ? "CyrillicAndCjk" : folder == OVER_MAX_PATH ? "OverMaxPath" : "LookAlike");
 }
 
 class ReviewKeptLibrary : public PluginFixture, public ::testing::WithParamInterface<LibraryFolder> {
@@ -171,8 +172,8 @@ protected:
         PluginFixture::SetUp();
         if (HasFatalFailure()) return;
         std::wstring folder;
-        if (GetParam() == CYRILLIC_AND_CJK) {
-            folder = extended(pluginDir) + L"Плагины 東京\\";
+        if (GetParam() != OVER_MAX_PATH) {
+            folder = extended(pluginDir) + (GetParam() == CYRILLIC_AND_CJK ? L"Плагины 東京\\" : L"Włodek\\");
             ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
         } else {
             folder = extended(makeDirectoryOfLength(pluginDir, 300));
@@ -190,7 +191,7 @@ protected:
     std::wstring dllCopy;
 };
 
-INSTANTIATE_TEST_SUITE_P(Folders, ReviewKeptLibrary, ::testing::Values(CYRILLIC_AND_CJK, OVER_MAX_PATH),
+INSTANTIATE_TEST_SUITE_P(Folders, ReviewKeptLibrary, ::testing::Values(CYRILLIC_AND_CJK, OVER_MAX_PATH, LOOK_ALIKE),
                          [](const ::testing::TestParamInfo<LibraryFolder>& info) {
                              return ::testing::PrintToString(info.param);
                          });
@@ -245,6 +246,11 @@ TEST_P(ReviewKeptLibrary, AnIconAnswerOwedAtTheEndKeepsTheLibraryLoadedAndComesS
 // at the next start.
 TEST_P(ReviewKeptLibrary, SettingsAreSavedAndReadBack)
 {
+    if (GetParam() == LOOK_ALIKE) {
+        char ansiPath[MAX_PATH] = "";
+        GetModuleFileNameA(module, ansiPath, MAX_PATH);
+        ASSERT_NE(std::string(ansiPath).find("\\Wlodek\\"), std::string::npos) << "no look-alike: " << ansiPath;
+    }
     ASSERT_EQ(begin(), 0);
     const std::wstring besidePlugin = dllCopy.substr(0, dllCopy.find_last_of(L'\\') + 1) + L"vistrel.rc";
     bool inPluginFolder = GetFileAttributesW(besidePlugin.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -465,9 +471,10 @@ TEST_F(Review, AFileLockedBetweenTheLookAndTheReadChangesNothing)
         expectPrivateSettingsAt(c.x, c.y);
         CloseHandle(scannerLock);
         scannerLock = INVALID_HANDLE_VALUE;
-        // Read as usual once it can be: the edit holds the values the window started with.
+        // Read as usual once it can be: the edit holds the values the window started with, and a
+        // place the locked file could not take stays, the edit having left the place as it was.
         host::broadcast(READ_SETTINGS);
-        expectPrivateSettingsAt(120, 130);
+        expectPrivateSettingsAt(c.x, c.y);
     }
 }
 

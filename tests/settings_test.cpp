@@ -238,6 +238,21 @@ TEST_F(Settings, SavedPositionsAtOrBeyondTheScreenEdgeOrWhollyOffItReadAsZero)
     }
 }
 
+// Read Settings corrects a place no monitor shows, and saves it as any new place is.
+TEST_F(Settings, ReadSettingsSavesAPlaceItHadToCorrect)
+{
+    writeSettings(positionSettings(40, 50));
+    ASSERT_EQ(begin(), 0);
+    writeSettings(positionSettings(GetSystemMetrics(SM_CXSCREEN) + 500, 300));
+    host::broadcast("@VistrelInternal ReadSettings");
+    RECT r = windowRect();
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 300);
+    auto values = settingsValues(settingsText());
+    EXPECT_EQ(values["vistrel.position.x:"], "0");
+    EXPECT_EQ(values["vistrel.position.y:"], "300");
+}
+
 TEST_F(Settings, AutoResizeIsOnWhenTheKeyIsMissingButOffInANewFile)
 {
     for (bool newFile : {false, true}) {

@@ -50,6 +50,18 @@ bool menuShowsInSlit(HWND w)
     return false;
 }
 
+// The slit's procedure, replaced while a test watches what the host knew when a window joined.
+WNDPROC slitProcedure = nullptr;
+std::vector<bool> registeredWhenJoining;
+
+LRESULT CALLBACK watchSlitJoins(HWND slit, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == HM_SLITADD) {
+        registeredWhenJoining.push_back(contains(host::registeredFor(HM_BROADCAST), reinterpret_cast<HWND>(lParam)));
+    }
+    return CallWindowProcA(slitProcedure, slit, message, wParam, lParam);
+}
+
 }  // namespace
 
 using Spine = PluginFixture;
@@ -142,13 +154,22 @@ TEST_F(Spine, SlitEntryFollowsTheSettingsFile)
         SCOPED_TRACE(c.name);
         host::clearCalls();
         writeSettings(std::string("vistrel.inSlit: ") + (c.settingsInSlit ? "true" : "false") + "\n");
-        int result = c.how == 0 ? begin() : c.how == 1 ? beginEx(host::slitWindow()) : beginSlit(host::slitWindow());
+        registeredWhenJoining.clear();
+        HWND slit = host::slitWindow();
+        slitProcedure = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(slit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchSlitJoins)));
+        int result = c.how == 0 ? begin() : c.how == 1 ? beginEx(slit) : beginSlit(slit);
+        SetWindowLongPtrA(slit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(slitProcedure));
         ASSERT_EQ(result, 0);
         auto adds = host::callsNamed("HM_SLITADD");
         if (c.expectSlitAdd) {
             ASSERT_EQ(adds.size(), 1u);
             EXPECT_EQ(adds[0].args.at(1), hex(window()));
             EXPECT_TRUE(contains(host::slitWindows(), window()));
+            // The slit is joined first, as ever: the host may lay it out by what it knows at registration.
+            EXPECT_EQ(registeredWhenJoining, std::vector<bool>{false});
+            std::vector<std::string> names = callNames();
+            EXPECT_LT(std::find(names.begin(), names.end(), "HM_SLITADD"), std::find(names.begin(), names.end(), "MakeSticky"));
         } else {
             EXPECT_TRUE(adds.empty());
             EXPECT_FALSE(contains(host::slitWindows(), window()));
