@@ -101,7 +101,6 @@ struct Model {
     int alpha = 200;
     bool hidden = false;
     bool locked = false;
-    bool keptUnderLock = false;   // a change made under the lock may not be in the file yet
     int dpi = 96;
     std::vector<std::string> userLines;
 
@@ -222,9 +221,6 @@ protected:
     // Runs a seed; on a failure records it, shrunk, with its seed and steps.
     void runSeed(unsigned seed, int count);
 
-    // Steps that reach a fault issue 43 mends (the wheel with Ctrl held) are left out of the seeded
-    // runs until its fix is merged; the cases it found wait in WAITING_CASES.
-    bool leaveOutWaiting = true;
 
 private:
     void start();
@@ -277,10 +273,7 @@ std::string Sequences::run(const std::vector<Step>& steps)
     start();
     for (stepIndex = 0; stepIndex < static_cast<int>(steps.size()) && failure.empty(); ++stepIndex) {
         said.clear();
-        Op op = steps[stepIndex].op;
         perform(steps[stepIndex]);
-        if (model.locked && op != LOCK && op != TITLE && op != SENT_TEXT && op != STYLE) model.keptUnderLock = true;
-        if (!model.locked && (op == SAVE || op == READ)) model.keptUnderLock = false;
         trace += std::string("  ") + OP_NAMES[steps[stepIndex].op] + " " + said + "\n";
         if (failure.empty()) expectWindow(OP_NAMES[steps[stepIndex].op]);
     }
@@ -368,10 +361,6 @@ void Sequences::unloadAndCheckFile()
 
 void Sequences::flip(Toggle toggle, bool byMenu)
 {
-    if (leaveOutWaiting && toggle == SLIT && model.locked && model.on[SLIT]) {
-        said = "ToggleSlit left out: leaving the slit under a lock waits for issue 43";
-        return;
-    }
     std::string command = std::string("@VistrelInternal ") + TOGGLE_WORDS[toggle];
     if (byMenu) {
         SendMessageA(window(), WM_RBUTTONUP, 0, 0);
@@ -396,7 +385,7 @@ void Sequences::handEdit(unsigned arg)
     // The notice of an edit taken before is over, so that the next one tells of this edit.
     tick(6);
     std::string text = settingsText();
-    // Read Settings reads the whole file; an edit taken otherwise changes what it changed.
+    // However it is taken, an edit changes what it changed: what a lock kept from the file stays.
     bool changed[TOGGLES] = {};
     bool values[TOGGLES];
     for (int t = 0; t < TOGGLES; ++t) values[t] = readsAs(text, TOGGLE_KEYS[t], TOGGLE_DEFAULTS[t]);
@@ -418,8 +407,6 @@ void Sequences::handEdit(unsigned arg)
     model.userLines.push_back(note);
     writeFile(settingsPath(), text);
     unsigned how = random() % 3;
-    // Today an edit taken drops what the lock kept from the file; Read Settings is meant to.
-    if (leaveOutWaiting && model.keptUnderLock) how = 0;
     said = how == 0 ? "taken by Read Settings:" : how == 1 ? "taken by itself:" : "taken by AlwaysOnTop:";
     for (int t = 0; t < TOGGLES; ++t) {
         if (changed[t]) said += std::string(" ") + TOGGLE_KEYS[t] + (values[t] ? " true" : " false");
@@ -427,7 +414,7 @@ void Sequences::handEdit(unsigned arg)
     said += " alpha " + std::to_string(alpha);
     bool onTopBefore = model.on[ON_TOP];
     for (int t = 0; t < TOGGLES; ++t) {
-        if (changed[t] || how == 0) model.on[t] = values[t];
+        if (changed[t]) model.on[t] = values[t];
     }
     if (how == 0) {
         host::broadcast("@VistrelInternal ReadSettings");
@@ -484,17 +471,11 @@ void Sequences::clickWith(unsigned arg)
         break;
     case 3: turnWheel(WHEEL_DELTA); model.on[TRANSLUCENT] = !model.on[TRANSLUCENT]; break;
     case 4: turnWheel(-WHEEL_DELTA); model.on[SNAP] = !model.on[SNAP]; break;
-    case 5:
-        if (leaveOutWaiting) {
-            turnWheel(WHEEL_DELTA);
-            model.on[TRANSLUCENT] = !model.on[TRANSLUCENT];
-            break;
-        }
-        {
-            HeldKey ctrl(VK_CONTROL);
-            turnWheel(arg % 2 ? WHEEL_DELTA : -WHEEL_DELTA);
-        }
+    case 5: {
+        HeldKey ctrl(VK_CONTROL);
+        turnWheel(arg % 2 ? WHEEL_DELTA : -WHEEL_DELTA);
         break;
+    }
     }
     // What the click runs; a click runs once the double-click time is over.
     pumpUntil([this] { return windowMatches(); }, 3000);
@@ -534,12 +515,7 @@ void Sequences::perform(const Step& step)
     case MENU_TOGGLE: flip(static_cast<Toggle>(random() % TOGGLES), true); break;
     case SAVE: host::broadcast("@VistrelInternal SaveSettings"); break;
     case READ:
-        // Read Settings brings the window in line with the file; a locked file changes nothing.
-        if (!model.locked) {
-            std::string text = settingsText();
-            for (int t = 0; t < TOGGLES; ++t) model.on[t] = readsAs(text, TOGGLE_KEYS[t], TOGGLE_DEFAULTS[t]);
-            model.alpha = numberIn(text, "vistrel.transparency.alpha:", 200);
-        }
+        // The file holds the running values but what a lock kept from it, which stays: nothing changes.
         host::broadcast("@VistrelInternal ReadSettings");
         break;
     case MOVE:
@@ -623,7 +599,6 @@ void Sequences::perform(const Step& step)
         unloadAndCheckFile();
         if (!failure.empty()) break;
         model.hidden = false;
-        model.keptUnderLock = false;
         start();
         break;
     }
@@ -698,20 +673,18 @@ const KeptCase KEPT_CASES[] = {
     {"the slit joined while the plug-ins were hidden shows the window when they show again", 6u,
      {{MENU_TOGGLE, 462381904u}, {HIDE_SHOW, 3110968197u}, {TOGGLE, 3545890600u}, {TOGGLE, 1314007984u},
       {HIDE_SHOW, 3155662997u}}},
+    // Found through Read Settings of an edit, which no longer leaves a slit joined under a lock.
     {"the window that leaves the slit is translucent again", 6u,
-     {{TOGGLE, 1731972634u}, {LOCK, 1511011451u}, {TOGGLE, 1314007984u}, {LOCK, 3795372238u}, {HAND_EDIT, 2370198469u}}},
-};
-
-// Failing today, each waiting for the fix its comment names; the lead enables them once it is merged.
-const KeptCase WAITING_CASES[] = {
-    // Issue 43: the wheel follows the clicks' rules.
+     {{TOGGLE, 1731972634u}, {TOGGLE, 3484196683u}, {TOGGLE, 3484196683u}}},
+    // Found in the code before the fixes of the fourth review.
     {"a notch of the wheel with Ctrl held runs nothing", 1u, {{CLICK, 1792310487u}}},
-    // Issue 43: an edit taken drops only what it changed itself, the slit joined under a lock kept.
     {"the slit joined under a lock stays through an edit taken", 3u,
      {{LOCK, 1666323861u}, {TOGGLE, 3484196683u}, {LOCK, 2869617137u}, {HAND_EDIT, 1399331101u}}},
-    // Issue 43: leaving the slit under a lock is saved, as joining it is.
+    {"a toggle made under a lock stays through an edit taken by itself", 100012u,
+     {{LOCK, 3783621479u}, {TOGGLE, 48009976u}, {LOCK, 3162071068u}, {HAND_EDIT, 3499933238u}}},
     {"the slit left under a lock is saved at unload", 0u, {{TOGGLE, 3484196683u}, {LOCK, 1u}, {TOGGLE, 3484196683u}}},
 };
+
 
 // A run that sets VISTREL_SHORT_RUNS (the standalone 32-bit run under qemu-user) takes a fixed share.
 bool shortRuns()
@@ -761,16 +734,6 @@ TEST_P(Sequences, StepsMatchTheModel)
     for (unsigned seed = first; seed < first + count; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         runSeed(seed, STEPS_PER_SEED);
-    }
-}
-
-TEST_P(Sequences, DISABLED_CasesWaitingForAFix)
-{
-    if (GetParam() != KEPT) return;
-    leaveOutWaiting = false;
-    for (const KeptCase& c : WAITING_CASES) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(run(c.steps), "") << "seed " << c.seed << ": " << describe(c.steps);
     }
 }
 
