@@ -1,5 +1,7 @@
-// Benchmark: the plug-in's tick and paint against the same work done bare, side by side in one
-// process, its start and stop times, its memory over many cycles and the size of the libraries.
+// Benchmark: the plug-in's tick and paint and each message of the host's against the same work
+// done bare, side by side in one process, a seeded storm of host messages, its start and stop times,
+// its memory over many cycles and the size of the libraries; and the calls each message makes
+// through the plug-in's imports.
 // It is itself the host (Duskwell.exe), so the plug-in's imports bind to the stand-in host.
 #include <windows.h>
 #include <psapi.h>
@@ -21,6 +23,7 @@
 namespace {
 
 typedef int(__cdecl* BeginPluginFn)(HINSTANCE);
+typedef int(__cdecl* BeginPluginExFn)(HINSTANCE, HWND);
 typedef void(__cdecl* EndPluginFn)(void);
 
 const int RUNS = 15;
@@ -117,6 +120,18 @@ struct Floor {
     UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_CENTER;   // the plug-in's for a label that fits
     bool fitText = false;      // widths from the text measured in the label's font
     HICON icon = nullptr;      // drawn before the text, at the small-icon size, when set
+    // The host's messages, bare.
+    HWND slit = nullptr;       // the slit the floor sits in, or none
+    bool hidden = false;       // the host's plug-ins are hidden
+    bool alwaysOnTop = true, snapWindow = true, pluginToggle = true, autoResize = true, transparency = false;
+    int x = 400, y = 300;
+    int bevelWidth = 1, borderWidth = 1;
+    COLORREF colorFrom = 0, colorTo = 0, borderColor = 0, textColor = 0;
+    char fontName[256] = "";
+    Menu* menu = nullptr;
+    int countdown = 0;         // ticks a sent text still stays
+    bool keepsEdits = false;   // a toggle reads the file before and after the host writes its key
+    bool hostMessages = false;   // a new place is saved, as the plug-in saves it
 };
 Floor floorState;
 
@@ -140,6 +155,8 @@ int floorWidthOf(const wchar_t* title, size_t length)
     return std::max<int>(100, size.cx + 2 * 3 + 2 * 2 + icon);
 }
 
+void floorResize(HWND w, int width, int height);
+
 // One change's work, bare: the foreground's title read and compared and, when it changed, the new
 // width, the resize, and the invalidation that brings one paint. A resize writes no settings, as
 // the plug-in's own resizes write none.
@@ -152,11 +169,7 @@ void floorFollow(HWND w, bool resize)
         memset(floorState.label, 0, sizeof floorState.label);
         size_t n = wcslen(title);
         memcpy(floorState.label, title, n * sizeof title[0]);
-        int width = floorWidthOf(title, n);
-        if (resize && width != floorState.width) {
-            floorState.width = width;
-            SetWindowPos(w, nullptr, 400, 300, floorState.width, floorState.height, SWP_NOZORDER | SWP_NOACTIVATE);
-        }
+        if (resize) floorResize(w, floorWidthOf(title, n), floorState.height);
         InvalidateRect(w, nullptr, TRUE);
     }
 }
@@ -211,7 +224,9 @@ void floorLook(HWND w)
 
 LRESULT floorTick(HWND w)
 {
-    floorFollow(w, floorState.resize);
+    // A sent text stays for its ticks; while the host's plug-ins are hidden the label waits.
+    if (floorState.countdown > 0) --floorState.countdown;
+    else if (!floorState.hidden) floorFollow(w, floorState.resize && floorState.autoResize);
     if (floorState.looks) floorLook(w);
     return 0;
 }
@@ -255,11 +270,228 @@ LRESULT floorPaint(HWND w)
     return 0;
 }
 
+// The floor's answer to the host's messages: the plain work each message asks for, bare, with what
+// the plug-in does beyond it for the user (the notice drawn at once, the natural height applied at
+// once) and without the writes it no longer makes (a resize, a re-order, a show).
+
+// Gives the floor's window a new width where it has another, telling the slit it sits in.
+void floorResize(HWND w, int width, int height)
+{
+    if (width == floorState.width && height == floorState.height) return;
+    floorState.width = width;
+    floorState.height = height;
+    if (floorState.slit != nullptr) {
+        SetWindowPos(w, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageA(floorState.slit, HM_SLITUPDATE, 0, 0);
+    } else {
+        SetWindowPos(w, nullptr, floorState.x, floorState.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void floorShowText(HWND w, const char* text)
+{
+    memset(floorState.label, 0, sizeof floorState.label);
+    MultiByteToWideChar(CP_ACP, 0, text, -1, floorState.label, 4095);
+    if (floorState.autoResize) {
+        floorResize(w, floorWidthOf(floorState.label, wcslen(floorState.label)), floorState.height);
+    }
+    InvalidateRect(w, nullptr, TRUE);
+    floorState.countdown = 5;
+}
+
+LRESULT floorSetLabel(HWND w, const char* text)
+{
+    if (floorState.hidden || text == nullptr) return 0;
+    floorShowText(w, text);
+    return 0;
+}
+
+// The whole settings file, written as the plug-in's first write creates it.
+void floorWriteSettings()
+{
+    char text[1024];
+    int n = std::snprintf(text, sizeof text,
+                          "vistrel.position.x: %d\nvistrel.position.y: %d\nvistrel.alwaysOnTop: %s\n"
+                          "vistrel.snapWindow: %s\nvistrel.pluginToggle: %s\nvistrel.transparency: %s\r\n"
+                          "vistrel.transparency.alpha: 200\r\nvistrel.inSlit: %s\r\nvistrel.autoResize: %s\r\n"
+                          "vistrel.timerInterval: 5\nvistrel.width: %d\r\nvistrel.height: %d\r\n",
+                          floorState.x, floorState.y, floorState.alwaysOnTop ? "true" : "false",
+                          floorState.snapWindow ? "true" : "false", floorState.pluginToggle ? "true" : "false",
+                          floorState.transparency ? "true" : "false", floorState.slit != nullptr ? "true" : "false",
+                          floorState.autoResize ? "true" : "false", floorState.width, floorState.height);
+    HANDLE file = CreateFileA(floorState.settingsPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, text, static_cast<DWORD>(n), &written, nullptr);
+    CloseHandle(file);
+}
+
+void floorReadSettings()
+{
+    const char* file = floorState.settingsPath.c_str();
+    floorState.x = ReadInt(file, "vistrel.position.x:", 2);
+    floorState.y = ReadInt(file, "vistrel.position.y:", 2);
+    floorState.transparency = ReadBool(file, "vistrel.transparency:", false);
+    ReadInt(file, "vistrel.transparency.alpha:", 200);
+    ReadInt(file, "vistrel.width:", 10);
+    ReadInt(file, "vistrel.height:", 70);
+    floorState.alwaysOnTop = ReadBool(file, "vistrel.alwaysOnTop:", true);
+    floorState.autoResize = ReadBool(file, "vistrel.autoResize:", true);
+    floorState.snapWindow = ReadBool(file, "vistrel.snapWindow:", true);
+    floorState.pluginToggle = ReadBool(file, "vistrel.pluginToggle:", true);
+    ReadBool(file, "vistrel.inSlit:", false);
+    ReadInt(file, "vistrel.timerInterval:", 5);
+}
+
+// The whole file read, as the plug-in reads it to learn whether it was edited and what it holds.
+void floorReadWhole()
+{
+    HANDLE file = CreateFileA(floorState.settingsPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    char bytes[65536];
+    DWORD read = 0;
+    ReadFile(file, bytes, sizeof bytes, &read, nullptr);
+    CloseHandle(file);
+}
+
+void floorFlip(bool& setting, const char* key)
+{
+    setting = !setting;
+    // Where the floor keeps an edit of the file as the plug-in does: read before the host's write,
+    // so that an edit not yet taken is not overwritten, and after it, so that the write is known.
+    if (floorState.keepsEdits) floorReadWhole();
+    WriteBool(floorState.settingsPath.c_str(), key, setting);
+    if (floorState.keepsEdits) floorReadWhole();
+}
+
+// About and In Slit are never sent to the floor: the one shows a message box, the other is the run's.
+void floorCommand(HWND w, const char* word)
+{
+    if (_stricmp(word, "AlwaysOnTop") == 0) {
+        floorFlip(floorState.alwaysOnTop, "vistrel.alwaysOnTop:");
+        SetWindowPos(w, floorState.alwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    } else if (_stricmp(word, "SnapWindowToEdge") == 0) {
+        floorFlip(floorState.snapWindow, "vistrel.snapWindow:");
+    } else if (_stricmp(word, "ToggleWithPlugins") == 0) {
+        floorFlip(floorState.pluginToggle, "vistrel.pluginToggle:");
+    } else if (_stricmp(word, "Transparency") == 0) {
+        floorFlip(floorState.transparency, "vistrel.transparency:");
+        if (floorState.slit != nullptr) return;
+        SetWindowLongPtrA(w, GWL_EXSTYLE, floorState.transparency ? WS_EX_LAYERED | WS_EX_TOOLWINDOW : WS_EX_TOOLWINDOW);
+        if (floorState.transparency) SetLayeredWindowAttributes(w, 0, 200, LWA_ALPHA);
+        InvalidateRect(w, nullptr, TRUE);
+    } else if (_stricmp(word, "AutoResize") == 0) {
+        floorFlip(floorState.autoResize, "vistrel.autoResize:");
+    } else if (_stricmp(word, "SaveSettings") == 0) {
+        floorWriteSettings();
+        floorShowText(w, "RC Saved!");
+    } else if (_stricmp(word, "ReadSettings") == 0) {
+        floorReadSettings();
+        floorShowText(w, "RC Reloaded!");
+    } else if (_stricmp(word, "EditSettings") == 0) {
+        DKExecute(GetDesktopWindow(), nullptr, floorState.settingsPath.c_str(), "", nullptr, 1, false);
+        InvalidateRect(w, nullptr, TRUE);
+    }
+}
+
+LRESULT floorBroadcast(HWND w, const char* text)
+{
+    char command[4096];
+    std::snprintf(command, sizeof command, "%s", text);
+    if (_stricmp(command, "@DKShowPlugins") == 0) {
+        floorState.hidden = false;
+        if (floorState.slit == nullptr) {
+            ShowWindow(w, SW_SHOWNA);
+            InvalidateRect(w, nullptr, TRUE);
+        }
+        return 0;
+    }
+    if (_stricmp(command, "@DKHidePlugins") == 0) {
+        floorState.hidden = true;
+        if (floorState.pluginToggle && floorState.slit == nullptr) ShowWindow(w, SW_HIDE);
+        return 0;
+    }
+    if (!IsInString(command, "@VistrelInternal")) return 0;
+    char first[4096], second[4096], rest[4096];
+    char* words[2] = {first, second};
+    DKTokenize(command, words, 2, rest);
+    floorCommand(w, second);
+    return 0;
+}
+
+// The style as the host's readers give it; the natural height reaches the window at once.
+LRESULT floorReconfigure(HWND w)
+{
+    if (floorState.menu != nullptr) {
+        DelMenu(floorState.menu);
+        floorState.menu = nullptr;
+    }
+    char style[MAX_PATH];
+    std::snprintf(style, sizeof style, "%s", stylePath(nullptr));
+    floorState.colorFrom = ReadColor(style, "toolbar.color:", "#000000");
+    floorState.colorTo = ReadColor(style, "toolbar.colorTo:", "#FFFFFF");
+    floorState.borderColor = ReadColor(style, "borderColor:", "#000000");
+    char item[4096];
+    std::snprintf(item, sizeof item, "%s", ReadString(style, "toolbar:", "Flat Gradient Vertical"));
+    ParseItem(item, floorState.item);
+    floorState.bevelWidth = ReadInt(style, "bevelWidth:", 1);
+    floorState.borderWidth = ReadInt(style, "borderWidth:", 1);
+    std::snprintf(floorState.fontName, sizeof floorState.fontName, "%s", ReadString(style, "toolbar.font:", ""));
+    if (floorState.fontName[0] == '\0') {
+        std::snprintf(floorState.fontName, sizeof floorState.fontName, "%s", ReadString(style, "*font:", "Tahoma"));
+    }
+    char labelColor[4096];
+    std::snprintf(labelColor, sizeof labelColor, "%s", ReadString(style, "toolbar.label.textColor:", "doesntexist"));
+    floorState.textColor = strcmp(labelColor, "doesntexist") == 0 ? ReadColor(style, "toolbar.textColor:", "#FFFFFF")
+                                                                 : ReadColor(style, "toolbar.button.picColor:", "#FFFFFF");
+    floorResize(w, floorState.width, 12 + 2 * (floorState.bevelWidth + floorState.borderWidth));
+    InvalidateRect(w, nullptr, TRUE);
+    return 0;
+}
+
+// The context menu, built as the plug-in builds it; the host shows it.
+LRESULT floorRightButtonUp()
+{
+    if (floorState.menu != nullptr) DelMenu(floorState.menu);
+    floorState.menu = MakeMenu("Vistrel");
+    MakeMenuItem(floorState.menu, "About...", "@VistrelInternal About", false);
+    Menu* window = MakeMenu("Window");
+    MakeMenuItem(window, "Always On Top", "@VistrelInternal AlwaysOnTop", floorState.alwaysOnTop);
+    MakeMenuItem(window, "Snap Window To Edge", "@VistrelInternal SnapWindowToEdge", floorState.snapWindow);
+    MakeMenuItem(window, "Auto Resize", "@VistrelInternal AutoResize", floorState.autoResize);
+    if (floorState.slit == nullptr) MakeMenuItem(window, "Transparency", "@VistrelInternal Transparency", false);
+    MakeMenuItem(window, "In Slit", "@VistrelInternal ToggleSlit", floorState.slit != nullptr);
+    MakeMenuItem(window, "Toggle With Plugins", "@VistrelInternal ToggleWithPlugins", floorState.pluginToggle);
+    MakeSubmenu(floorState.menu, window, "Window");
+    Menu* settings = MakeMenu("Settings");
+    MakeMenuItem(settings, "Edit Settings", "@VistrelInternal EditSettings", false);
+    MakeMenuItem(settings, "Save Settings", "@VistrelInternal SaveSettings", false);
+    MakeMenuItem(settings, "Read Settings", "@VistrelInternal ReadSettings", false);
+    MakeSubmenu(floorState.menu, settings, "Settings");
+    ShowMenu(floorState.menu);
+    return 0;
+}
+
+// A new place is saved; a resize, a re-order or a show writes nothing.
+LRESULT floorPositionChanged(const WINDOWPOS* windowPos)
+{
+    if (windowPos->x == floorState.x && windowPos->y == floorState.y) return 0;
+    floorState.x = windowPos->x;
+    floorState.y = windowPos->y;
+    floorWriteSettings();
+    return 0;
+}
+
 // The floors handle their position messages as the plug-in's window must: the host's snap on every
 // change, no default handling (so no separate move and size messages).
 LRESULT floorPositionChanging(HWND w, LPARAM lParam)
 {
-    if (IsWindowVisible(w)) SnapWindowToEdge(reinterpret_cast<WINDOWPOS*>(lParam), 10, true);
+    if (floorState.snapWindow && IsWindowVisible(w)) {
+        SnapWindowToEdge(reinterpret_cast<WINDOWPOS*>(lParam), 10, true);
+    }
     return 0;
 }
 
@@ -269,7 +501,11 @@ LRESULT CALLBACK floorProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER: return floorTick(w);
     case WM_PAINT: return floorPaint(w);
     case WM_WINDOWPOSCHANGING: return floorPositionChanging(w, lParam);
-    case WM_WINDOWPOSCHANGED: return 0;
+    case WM_WINDOWPOSCHANGED: return floorState.hostMessages ? floorPositionChanged(reinterpret_cast<WINDOWPOS*>(lParam)) : 0;
+    case WM_RBUTTONUP: return floorRightButtonUp();
+    case HM_SETLABEL: return floorSetLabel(w, reinterpret_cast<const char*>(lParam));
+    case HM_BROADCAST: return floorBroadcast(w, reinterpret_cast<const char*>(lParam));
+    case HM_RECONFIGURE: return floorReconfigure(w);
     default: return DefWindowProcA(w, message, wParam, lParam);
     }
 }
@@ -616,6 +852,7 @@ struct BenchPlugin {
     std::string work, dll;
     HMODULE module = nullptr;
     BeginPluginFn beginPlugin = nullptr;
+    BeginPluginExFn beginPluginEx = nullptr;
     EndPluginFn endPlugin = nullptr;
 };
 
@@ -643,6 +880,8 @@ bool loadBenchPlugin(const std::string& dist, const char* arch, const char* sett
     }
     plugin.beginPlugin =
         reinterpret_cast<BeginPluginFn>(reinterpret_cast<void*>(GetProcAddress(plugin.module, "beginPlugin")));
+    plugin.beginPluginEx =
+        reinterpret_cast<BeginPluginExFn>(reinterpret_cast<void*>(GetProcAddress(plugin.module, "beginPluginEx")));
     plugin.endPlugin = reinterpret_cast<EndPluginFn>(reinterpret_cast<void*>(GetProcAddress(plugin.module, "endPlugin")));
     return true;
 }
@@ -676,6 +915,25 @@ void newWidthAgainstSameWidthRow(HWND pluginWindow, const std::function<void()>&
                 c.floor, c.ratio, "<= 1.10");
 }
 
+// The host messages a plug-in is sent, each one step with its paint, as the rows and the call counts
+// drive them: the same text or command through SendMessage to the plug-in's window and the floor's.
+struct HostStep {
+    const char* what;
+    std::function<void(HWND)> step;
+};
+
+void sendText(HWND w, const char* text)
+{
+    SendMessageA(w, HM_SETLABEL, 0, reinterpret_cast<LPARAM>(text));
+    UpdateWindow(w);
+}
+
+void sendBroadcast(HWND w, const char* text)
+{
+    SendMessageA(w, HM_BROADCAST, 0, reinterpret_cast<LPARAM>(text));
+    UpdateWindow(w);
+}
+
 // The plug-in's whole-file writes, counted at its WriteFile import, and the host's one-key writes.
 int pluginFileWrites = 0;
 
@@ -685,58 +943,224 @@ BOOL WINAPI countPluginWrite(HANDLE file, LPCVOID data, DWORD length, LPDWORD wr
     return WriteFile(file, data, length, written, overlapped);
 }
 
-// A storm of host messages from a fixed seed, as a busy desktop sends them: titles of random
-// length, sent texts, toggles from the menu and style changes, each followed by its paint. Timed
-// whole, with the writes it caused: the toggles' one key each, and nothing else.
-void hostMessageStormRow(HMODULE module, const std::string& work, HWND pluginWindow, HWND source)
+const char NARROW_TEXTS[2][40] = {"Now playing: track A", "Now playing: track B"};
+const char WIDE_TEXTS[2][48] = {"Now playing: a short one", "Now playing: a much, much longer title"};
+
+std::string widerStyle()
 {
-    const int MESSAGES = 400;
-    const char* const toggles[] = {"@VistrelInternal FitText", "@VistrelInternal ShowIcon",
-                                   "@VistrelInternal SnapWindowToEdge", "@VistrelInternal ToggleWithPlugins"};
     std::string wider = STYLE;
     wider.replace(wider.find("bevelWidth: 1"), 13, "bevelWidth: 3");
-    const std::string styles[] = {STYLE, wider};
+    return wider;
+}
+
+// The floor takes the host's messages from here on, from the style the plug-in has, in the slit
+// or floating as given.
+void readyFloorForHostMessages(HWND slit)
+{
+    HWND w = floorState.window;
+    floorState.hostMessages = true;
+    floorState.hidden = false;
+    if (slit != nullptr && floorState.slit == nullptr) {
+        floorState.slit = slit;
+        SendMessageA(slit, HM_SLITADD, 0, reinterpret_cast<LPARAM>(w));
+    } else if (slit == nullptr && floorState.slit != nullptr) {
+        SendMessageA(floorState.slit, HM_SLITREMOVE, 0, reinterpret_cast<LPARAM>(w));
+        floorState.slit = nullptr;
+        SetWindowPos(w, nullptr, floorState.x, floorState.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    floorReconfigure(w);
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    RECT r = {};
+    GetWindowRect(w, &r);
+    floorState.width = r.right - r.left;
+    floorState.height = r.bottom - r.top;
+    floorState.x = r.left;
+    floorState.y = r.top;
+    pump();
+}
+
+// Each host message against its floor: a sent text of a new width and of the same width, the
+// toggles, Save Settings, a junk command and another plug-in's broadcast, the host's plug-ins hidden
+// and shown again, and a style change, each with its paint; floating, then both windows in the slit.
+void hostMessageRows(const std::string& work, HWND pluginWindow)
+{
     const std::string stylePath = work + "bench.style";
-    unsigned int seed = 20040117;
+    const std::string styles[] = {STYLE, widerStyle()};
+    struct Row {
+        const char* what;
+        std::function<void(HWND, int)> step;   // the window, and a count that alternates the texts
+        const char* target;
+        int iterations;                          // fewer where a step writes a file or resizes
+    };
+    const Row rows[] = {
+        {"Sent text + paint, new width", [](HWND w, int n) { sendText(w, WIDE_TEXTS[n % 2]); }, "<= 1.15", 20},
+        {"Sent text + paint, same width", [](HWND w, int n) { sendText(w, NARROW_TEXTS[n % 2]); }, "<= 1.15", 100},
+        {"Toggle Snap Window To Edge", [](HWND w, int) { sendBroadcast(w, "@VistrelInternal SnapWindowToEdge"); },
+         "<= 1.15", 10},
+        {"Toggle Always On Top", [](HWND w, int) { sendBroadcast(w, "@VistrelInternal AlwaysOnTop"); }, "<= 1.15", 10},
+        {"Save Settings + paint", [](HWND w, int) { sendBroadcast(w, "@VistrelInternal SaveSettings"); }, "<= 1.15", 20},
+        {"Junk command", [](HWND w, int) { sendBroadcast(w, "@VistrelInternal NoSuchCommand"); }, "<= 1.15", 200},
+        {"Another plug-in's broadcast", [](HWND w, int) { sendBroadcast(w, "@OtherPlugin Refresh"); }, "<= 1.15", 200},
+        {"@DKHidePlugins then @DKShowPlugins + paint",
+         [](HWND w, int) {
+             sendBroadcast(w, "@DKHidePlugins");
+             sendBroadcast(w, "@DKShowPlugins");
+         },
+         "<= 1.15", 50},
+        {"Style change + paint (bevel 1 / 3)",
+         [&](HWND w, int n) {
+             writeFile(stylePath, styles[n % 2]);
+             SendMessageA(w, HM_RECONFIGURE, 0, 0);
+             UpdateWindow(w);
+         },
+         "<= 1.15", 20},
+    };
+    floorState.keepsEdits = true;
+    for (int slit = 0; slit < 2; ++slit) {
+        if (slit == 1) {
+            sendBroadcast(pluginWindow, "@VistrelInternal ToggleSlit");
+            std::printf("  in the slit, both windows:\n");
+        }
+        readyFloorForHostMessages(slit == 1 ? host::slitWindow() : nullptr);
+        for (const Row& row : rows) {
+            int pluginCount = 0, floorCount = 0;
+            auto pluginStep = [&] { row.step(pluginWindow, ++pluginCount); };
+            auto floorStep = [&] { row.step(floorState.window, ++floorCount); };
+            for (int i = 0; i < 4; ++i) {
+                pluginStep();
+                floorStep();
+            }
+            printComparison(row.what, compare(row.iterations, pluginStep, floorStep), row.target);
+        }
+        writeFile(stylePath, STYLE);
+        SendMessageA(pluginWindow, HM_RECONFIGURE, 0, 0);
+    }
+    sendBroadcast(pluginWindow, "@VistrelInternal ToggleSlit");
+    readyFloorForHostMessages(nullptr);
+    floorState.keepsEdits = false;
+    pump();
+}
+
+// The kinds of step a storm is made of, and each one's share in a thousand.
+enum StormKind { STORM_TITLE, STORM_TICK, STORM_TEXT, STORM_COMMAND, STORM_STYLE, STORM_MOVE, STORM_REORDER,
+                 STORM_RIGHT_CLICK, STORM_KINDS };
+const char* const STORM_KIND_NAMES[STORM_KINDS] = {"titles", "unchanged ticks", "sent texts", "broadcasts",
+                                                   "style changes", "moves", "re-orders", "right clicks"};
+const unsigned STORM_SHARES[STORM_KINDS] = {250, 150, 180, 220, 50, 50, 50, 50};
+
+// Every command the menu sends but About (a message box) and In Slit (the run decides the slit), the
+// host's own two, a junk command and another plug-in's broadcast.
+const char* const STORM_BROADCASTS[] = {
+    "@VistrelInternal AlwaysOnTop",  "@VistrelInternal SnapWindowToEdge", "@VistrelInternal ToggleWithPlugins",
+    "@VistrelInternal AutoResize",   "@VistrelInternal Transparency",     "@VistrelInternal SaveSettings",
+    "@VistrelInternal ReadSettings", "@VistrelInternal EditSettings",     "@DKHidePlugins",
+    "@DKShowPlugins",                "@VistrelInternal NoSuchCommand",    "@OtherPlugin Refresh"};
+
+// One seeded run of host messages to one window, each followed by its paint; the same seed gives
+// both sides the same steps. Returns the seconds it took and counts each kind.
+double stormRun(HWND w, unsigned int seed, int steps, const std::string& stylePath, int (&kinds)[STORM_KINDS],
+                double (&kindSeconds)[STORM_KINDS])
+{
+    const std::string styles[] = {STYLE, widerStyle()};
     auto next = [&seed](unsigned int range) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % range;
     };
+    double start = seconds();
+    for (int i = 0; i < steps; ++i) {
+        unsigned int pick = next(1000), kind = 0;
+        while (kind + 1 < STORM_KINDS && pick >= STORM_SHARES[kind]) pick -= STORM_SHARES[kind++];
+        ++kinds[kind];
+        double stepStart = seconds();
+        switch (kind) {
+        case STORM_TITLE:
+            sourceTitle = std::string(1 + next(90), static_cast<char>('a' + next(26)));
+            SendMessageA(w, WM_TIMER, 1, 0);
+            break;
+        case STORM_TICK: SendMessageA(w, WM_TIMER, 1, 0); break;
+        case STORM_TEXT: {
+            std::string text(1 + next(90), static_cast<char>('A' + next(26)));
+            SendMessageA(w, HM_SETLABEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            break;
+        }
+        case STORM_COMMAND:
+            SendMessageA(w, HM_BROADCAST, 0,
+                         reinterpret_cast<LPARAM>(STORM_BROADCASTS[next(sizeof STORM_BROADCASTS / sizeof *STORM_BROADCASTS)]));
+            break;
+        case STORM_STYLE:
+            writeFile(stylePath, styles[next(2)]);
+            SendMessageA(w, HM_RECONFIGURE, 0, 0);
+            break;
+        case STORM_MOVE:
+            SetWindowPos(w, nullptr, 200 + static_cast<int>(next(400)), 150 + static_cast<int>(next(300)), 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            break;
+        case STORM_REORDER:
+            SetWindowPos(w, next(2) ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            break;
+        default: SendMessageA(w, WM_RBUTTONUP, 0, MAKELPARAM(5, 5)); break;
+        }
+        UpdateWindow(w);
+        kindSeconds[kind] += seconds() - stepStart;
+    }
+    return seconds() - start;
+}
+
+// The storm the plug-in meets on a busy desktop: three seeded runs of 3,000 host messages (the
+// third with both windows in the slit), each run once on the plug-in and once on the floor, which
+// does the plain work each message asks for, bare. The plug-in's writes are counted: its whole-file
+// writes at its WriteFile import, its one-key writes at the host.
+void hostMessageStormRow(HMODULE module, const std::string& work, HWND pluginWindow, HWND source)
+{
+    const int STEPS = 3000;
+    const unsigned int SEEDS[] = {20040117, 1103515245, 271828183};
+    const std::string stylePath = work + "bench.style";
     makeForeground(source);
     pump();
     void* original = patchImport(module, "KERNEL32.dll", "WriteFile", reinterpret_cast<void*>(countPluginWrite));
     pluginFileWrites = 0;
-    host::clearCalls();
-    int kinds[4] = {};
-    double start = seconds();
-    for (int i = 0; i < MESSAGES; ++i) {
-        unsigned int kind = next(10);
-        if (kind < 5) {
-            sourceTitle = std::string(1 + next(90), static_cast<char>('a' + next(26)));
-            SendMessageA(pluginWindow, WM_TIMER, 1, 0);
-            ++kinds[0];
-        } else if (kind < 8) {
-            std::string text(1 + next(90), static_cast<char>('A' + next(26)));
-            SendMessageA(pluginWindow, HM_SETLABEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
-            ++kinds[1];
-        } else if (kind < 9) {
-            host::broadcast(toggles[next(4)]);
-            ++kinds[2];
-        } else {
-            writeFile(stylePath, styles[next(2)]);
-            SendMessageA(pluginWindow, HM_RECONFIGURE, 0, 0);
-            ++kinds[3];
+    size_t keyWrites = 0;
+    double pluginTotal = 0, floorTotal = 0;
+    int kinds[STORM_KINDS] = {};
+    double kindSeconds[2][STORM_KINDS] = {};   // the plug-in's, the floor's
+    for (int run = 0; run < 3; ++run) {
+        bool slit = run == 2;
+        if (slit) sendBroadcast(pluginWindow, "@VistrelInternal ToggleSlit");
+        readyFloorForHostMessages(slit ? host::slitWindow() : nullptr);
+        for (int side = 0; side < 2; ++side) {
+            bool pluginSide = (side == 0) == (run % 2 == 0);
+            int counted[STORM_KINDS] = {};
+            host::clearCalls();
+            double took = stormRun(pluginSide ? pluginWindow : floorState.window, SEEDS[run], STEPS, stylePath, counted,
+                                   kindSeconds[pluginSide ? 0 : 1]);
+            // Left as they were found: shown, the default style.
+            sendBroadcast(pluginSide ? pluginWindow : floorState.window, "@DKShowPlugins");
+            writeFile(stylePath, STYLE);
+            SendMessageA(pluginSide ? pluginWindow : floorState.window, HM_RECONFIGURE, 0, 0);
+            pump();
+            if (pluginSide) {
+                keyWrites += host::callsNamed("WriteBool").size();
+                pluginTotal += took;
+                for (int k = 0; k < STORM_KINDS; ++k) kinds[k] += counted[k];
+            } else {
+                floorTotal += took;
+            }
+            std::printf("  run %d%s, %s: %.0f ms\n", run + 1, slit ? " (in the slit)" : "",
+                        pluginSide ? "plug-in" : "floor", took * 1e3);
         }
-        UpdateWindow(pluginWindow);
+        if (slit) sendBroadcast(pluginWindow, "@VistrelInternal ToggleSlit");
     }
-    double took = (seconds() - start) * 1e3;
-    size_t keyWrites = host::callsNamed("WriteBool").size();
     patchImport(module, "KERNEL32.dll", "WriteFile", original);
-    std::printf("%-52s %9.1f ms\n", "Seeded storm of 400 host messages, with paints", took);
-    std::printf("  %d titles, %d sent texts, %d toggles, %d style changes: %d whole-file writes, %zu one-key writes\n",
-                kinds[0], kinds[1], kinds[2], kinds[3], pluginFileWrites, keyWrites);
-    writeFile(stylePath, STYLE);
-    SendMessageA(pluginWindow, HM_RECONFIGURE, 0, 0);
+    readyFloorForHostMessages(nullptr);
+    std::printf("%-52s %9.0f ms %9.0f ms %7.3f   %s\n", "Seeded storm, 3 x 3,000 host messages + paints",
+                pluginTotal * 1e3, floorTotal * 1e3, pluginTotal / floorTotal, "<= 1.25");
+    std::printf("  seeds %u, %u, %u (the last with both windows in the slit); each kind: steps, plug-in / floor ms\n",
+                SEEDS[0], SEEDS[1], SEEDS[2]);
+    for (int k = 0; k < STORM_KINDS; ++k) {
+        std::printf("    %-16s %5d  %7.0f / %7.0f\n", STORM_KIND_NAMES[k], kinds[k], kindSeconds[0][k] * 1e3,
+                    kindSeconds[1][k] * 1e3);
+    }
+    std::printf("  the plug-in's writes: %d whole-file, %zu one-key\n", pluginFileWrites, keyWrites);
     readPluginSettings(work + "vistrel.rc", pluginWindow, "");
 }
 
@@ -931,6 +1355,64 @@ int runX86Rows(const std::string& dist)
     return 0;
 }
 
+// Every call the plug-in makes through its imports for one step of each path, counted at the
+// imports (the functions it looks up at run time are not among them): where each host message's
+// time goes. Each step runs a few times first, so that it is counted as it runs in a long session,
+// and ends in UpdateWindow, so that a paint it asked for is counted with it.
+void callCountRows(HMODULE module, HWND pluginWindow, bool inSlit, const std::string& stylePath)
+{
+    std::string wider = STYLE;
+    wider.replace(wider.find("bevelWidth: 1"), 13, "bevelWidth: 3");
+    int flip = 0;
+    const HostStep steps[] = {
+        {"unchanged tick", [](HWND w) { SendMessageA(w, WM_TIMER, 1, 0); }},
+        {"sent text, new width + paint",
+         [&](HWND w) { sendText(w, ++flip % 2 ? "Now playing: a short one" : "Now playing: a much, much longer title"); }},
+        {"sent text, same width + paint",
+         [&](HWND w) { sendText(w, ++flip % 2 ? "Now playing: track A" : "Now playing: track B"); }},
+        {"toggle Snap Window To Edge",
+         [](HWND w) { sendBroadcast(w, "@VistrelInternal SnapWindowToEdge"); }},
+        {"toggle Always On Top", [](HWND w) { sendBroadcast(w, "@VistrelInternal AlwaysOnTop"); }},
+        {"Save Settings + paint", [](HWND w) { sendBroadcast(w, "@VistrelInternal SaveSettings"); }},
+        {"junk command", [](HWND w) { sendBroadcast(w, "@VistrelInternal NoSuchCommand"); }},
+        {"another plug-in's broadcast", [](HWND w) { sendBroadcast(w, "@OtherPlugin Refresh"); }},
+        {"@DKHidePlugins, @DKShowPlugins + paint",
+         [](HWND w) {
+             sendBroadcast(w, "@DKHidePlugins");
+             sendBroadcast(w, "@DKShowPlugins");
+         }},
+        {"style change (bevel 1 / 3) + paint",
+         [&](HWND w) {
+             writeFile(stylePath, ++flip % 2 ? wider : std::string(STYLE));
+             SendMessageA(w, HM_RECONFIGURE, 0, 0);
+             UpdateWindow(w);
+         }},
+        {"same style again + paint",
+         [&](HWND w) {
+             SendMessageA(w, HM_RECONFIGURE, 0, 0);
+             UpdateWindow(w);
+         }},
+    };
+    std::printf("\nCalls through the plug-in's imports, one step, %s:\n", inSlit ? "in the slit" : "floating");
+    ImportCounter counter(module);
+    for (const HostStep& s : steps) {
+        for (int i = 0; i < 4; ++i) s.step(pluginWindow);
+        pump();
+        counter.reset();
+        s.step(pluginWindow);
+        unsigned long long total = 0;
+        std::string list;
+        for (const auto& called : counter.counts()) {
+            total += called.second;
+            list += " " + called.first.substr(called.first.find('!') + 1) + "×" + std::to_string(called.second);
+        }
+        std::printf("  %-40s %3llu:%s\n", s.what, total, list.c_str());
+        pump();
+    }
+    writeFile(stylePath, STYLE);
+    SendMessageA(pluginWindow, HM_RECONFIGURE, 0, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -938,8 +1420,13 @@ int main(int argc, char** argv)
     if (argc == 3 && strcmp(argv[1], "--foreground") == 0) return runForegroundProcess(argv[2]);
     // "--storm" runs the storm row alone, so that two builds can be timed back to back.
     bool stormOnly = argc == 3 && strcmp(argv[2], "--storm") == 0;
-    if (argc != 2 && !stormOnly) {
-        std::fprintf(stderr, "usage: Duskwell.exe DIST_DIR [--storm]   (the directory holding x86/ and x64/)\n");
+    // "--messages" runs the host messages' rows and the storm alone.
+    bool messagesOnly = argc == 3 && strcmp(argv[2], "--messages") == 0;
+    stormOnly = stormOnly || messagesOnly;
+    // "--calls" prints the calls each host message makes through the plug-in's imports.
+    bool callsOnly = argc == 3 && strcmp(argv[2], "--calls") == 0;
+    if (argc != 2 && !stormOnly && !callsOnly) {
+        std::fprintf(stderr, "usage: Duskwell.exe DIST_DIR [--storm | --messages | --calls]   (the directory holding x86/ and x64/)\n");
         return 2;
     }
     std::string dist = argv[1];
@@ -955,15 +1442,31 @@ int main(int argc, char** argv)
     }
     HMODULE module = plugin.module;
     BeginPluginFn beginPlugin = plugin.beginPlugin;
+    BeginPluginExFn beginPluginEx = plugin.beginPluginEx;
     EndPluginFn endPlugin = plugin.endPlugin;
     ParseItem("Flat Gradient Vertical", floorState.item);
     floorState.settingsPath = plugin.work + "floor.rc";
     watchFloorFolder(plugin.work);
-    if (stormOnly) {
-        beginPlugin(module);
+    // The rows run alone, with the slit offered as the host offers it.
+    if (callsOnly || stormOnly) {
+        beginPluginEx(module, host::slitWindow());
         pump();
         HWND source = createWindow("VistrelBenchTitle", titleSourceProc, "", 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 320, 200);
-        hostMessageStormRow(module, plugin.work, FindWindowA("Vistrel", nullptr), source);
+        sourceTitle = FOREGROUND_TITLE;
+        makeForeground(source);
+        HWND pluginWindow = FindWindowA("Vistrel", nullptr);
+        if (callsOnly) {
+            callCountRows(module, pluginWindow, false, plugin.work + "bench.style");
+            sendBroadcast(pluginWindow, "@VistrelInternal ToggleSlit");
+            callCountRows(module, pluginWindow, true, plugin.work + "bench.style");
+        } else {
+            floorState.window = createWindow("VistrelBenchFloor", floorProc, "", WS_EX_TOOLWINDOW, WS_POPUP, 100, 16);
+            floorState.resize = true;
+            ParseItem("Flat Gradient Vertical", floorState.item);
+            if (messagesOnly) hostMessageRows(plugin.work, pluginWindow);
+            hostMessageStormRow(module, plugin.work, pluginWindow, source);
+            DestroyWindow(floorState.window);
+        }
         endPlugin();
         DestroyWindow(source);
         pump();
@@ -1097,6 +1600,14 @@ int main(int argc, char** argv)
     pluginWindow = FindWindowA("Vistrel", nullptr);
     std::printf("\n");
     saveToWindowRow(plugin.work + "vistrel.rc", pluginWindow);
+    // The host's messages, with the slit offered as the host offers it.
+    endPlugin();
+    pump();
+    beginPluginEx(module, host::slitWindow());
+    pump();
+    pluginWindow = FindWindowA("Vistrel", nullptr);
+    std::printf("\n");
+    hostMessageRows(plugin.work, pluginWindow);
     hostMessageStormRow(module, plugin.work, pluginWindow, source);
     endPlugin();
     pump();

@@ -95,15 +95,14 @@ void PluginInstance::applySettings(const SettingsValues& before)
 
 void PluginInstance::applyFrame()
 {
-    frame.apply(values, GetForegroundWindow());
+    frame.apply(values);
     values.inSlit = frame.inSlit();
 }
 
 void PluginInstance::bringInLine(LineUp change)
 {
-    if (change == VALUES_CHANGED) applyFrame();
-    resizeToWidth();
-    repaint();
+    if (change != LABEL_CHANGED) applyFrame();
+    if (resizeToWidth() || change != FRAME_CHANGED) repaint();
 }
 
 bool PluginInstance::reloadSettings()

@@ -113,14 +113,14 @@ bool PluginInstance::runCommand(const char* word)
 {
     if (sameTextIgnoringCase(word, "AlwaysOnTop")) {
         flipAndSave(values.alwaysOnTop, "vistrel.alwaysOnTop:");
-        bringInLine(VALUES_CHANGED);
+        bringInLine(FRAME_CHANGED);
     } else if (sameTextIgnoringCase(word, "SnapWindowToEdge")) {
         flipAndSave(values.snapWindow, "vistrel.snapWindow:");
-        bringInLine(VALUES_CHANGED);
+        bringInLine(FRAME_CHANGED);
     } else if (sameTextIgnoringCase(word, "ToggleWithPlugins")) {
         // While the host's plug-ins are hidden the window hides or shows at once.
         flipAndSave(values.pluginToggle, "vistrel.pluginToggle:");
-        bringInLine(VALUES_CHANGED);
+        bringInLine(FRAME_CHANGED);
     } else if (sameTextIgnoringCase(word, "ToggleSlit")) {
         toggleSlit();
     } else if (sameTextIgnoringCase(word, "Transparency")) {
@@ -128,14 +128,14 @@ bool PluginInstance::runCommand(const char* word)
     } else if (sameTextIgnoringCase(word, "AutoResize")) {
         // Turned on, the window fits the label at once.
         flipAndSave(values.autoResize, "vistrel.autoResize:");
-        bringInLine(VALUES_CHANGED);
+        bringInLine(FRAME_CHANGED);
     } else if (sameTextIgnoringCase(word, "ShowIcon")) {
         flipAndSave(values.showIcon, "vistrel.showIcon:");
         followIcon(label.window());
         bringInLine(VALUES_CHANGED);
     } else if (sameTextIgnoringCase(word, "FitText")) {
         flipAndSave(values.fitText, "vistrel.fitText:");
-        bringInLine(VALUES_CHANGED);
+        bringInLine(FRAME_CHANGED);
     } else if (sameTextIgnoringCase(word, "About")) {
         MessageBoxA(hostWnd, VISTREL_TITLE, "About " VISTREL_NAME, MB_OK | MB_ICONINFORMATION);
     } else if (sameTextIgnoringCase(word, "SaveSettings")) {
@@ -276,7 +276,8 @@ void PluginInstance::toggleTransparency()
         values.transparency = value;
         settingsFile.writeBool("vistrel.transparency:", value);
     }
-    bringInLine(VALUES_CHANGED);
+    // A window made layered or opaque again is drawn anew; in the slit it stays opaque.
+    bringInLine(frame.inSlit() ? FRAME_CHANGED : VALUES_CHANGED);
 }
 
 void PluginInstance::relayToTip(UINT message, WPARAM wParam, LPARAM lParam)

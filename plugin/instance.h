@@ -45,9 +45,10 @@ private:
     ChangeKind was_;
 };
 
-// What brought the window out of line: the label or the scale (its size and paint follow), or the
-// values (what the frame shows too).
-enum LineUp { LABEL_CHANGED, VALUES_CHANGED };
+// What brought the window out of line: the label or the scale (its size and paint follow), the
+// values (what the frame shows too), or values that change nothing drawn (what the frame shows, and
+// the label drawn again only where the size changed: it is centred or cut in the window's room).
+enum LineUp { LABEL_CHANGED, VALUES_CHANGED, FRAME_CHANGED };
 
 class PluginInstance {
 public:

@@ -86,14 +86,14 @@ void WindowFrame::setPluginsHidden(bool hidden)
     if (!hidden) showInSlit_ = true;
 }
 
-void WindowFrame::apply(const SettingsValues& values, HWND foreground)
+void WindowFrame::apply(const SettingsValues& values)
 {
     if (window_ == NULL) return;
     if (values.inSlit && !inSlit_) joinSlit();
     else if (!values.inSlit && inSlit_) leaveSlit(values.x, values.y);
     setTopmost(values.alwaysOnTop);
     setTranslucent(values.transparency && translucencyShown(), values.alpha);
-    bool back = values.alwaysOnTop && !inSlit_ && fullScreenInFront(foreground);
+    bool back = values.alwaysOnTop && !inSlit_ && fullScreenInFront(GetForegroundWindow());
     bool cameBack = steppedBack_ && !back;
     steppedBack_ = back;
     showOrHide(values.pluginToggle, values.alwaysOnTop, cameBack);
@@ -309,8 +309,9 @@ void WindowFrame::endDrag()
 
 LRESULT WindowFrame::onPosChanging(WINDOWPOS* windowPos, bool snap)
 {
-    // Settings place the window where they say, as start-up does; snapping is for moves.
-    if (snap && IsWindowVisible(window_)) {
+    // Settings place the window where they say, as start-up does; snapping is for moves, and a
+    // resize or re-order that keeps the place has nothing to snap.
+    if (snap && (windowPos->flags & SWP_NOMOVE) == 0 && IsWindowVisible(window_)) {
         SnapWindowToEdge(windowPos, SNAP_DISTANCE, true);
         snapToMonitorEdges(windowPos);
     }

@@ -37,9 +37,10 @@ public:
     bool size(int& width, int& height) const;
 
     // What the window shows, from the values: in the slit or floating, topmost, translucent, and
-    // visible or not. The one function every path calls; it changes only what differs. A host
+    // visible or not. The one function every path calls; it changes only what differs, and asks for
+    // the foreground window only where a full-screen one could make the window step back. A host
     // without a slit keeps the window floating, whatever the values ask.
-    void apply(const SettingsValues& values, HWND foreground);
+    void apply(const SettingsValues& values);
 
     // Gives the window this size where it has another one, telling the slit; at a new scale also
     // the place the system suggests, which the slit overrides. True when the size changed.

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Points module's import of dll!function at replacement; returns the previous address,
@@ -61,4 +62,30 @@ public:
 
 private:
     ImportPatch patch_;
+};
+
+// Counts every call module makes through its imports, by function name, while it lives: each slot
+// is pointed at a small stub that adds one to its count and jumps on to the real function, so the
+// plug-in runs as it would. One at a time.
+class ImportCounter {
+public:
+    explicit ImportCounter(HMODULE module);
+    ~ImportCounter();
+    ImportCounter(const ImportCounter&) = delete;
+    ImportCounter& operator=(const ImportCounter&) = delete;
+    bool active() const { return stubs_ != nullptr; }
+    void reset();
+    // The calls since the last reset, as "library!function" and count, of the functions called.
+    std::vector<std::pair<std::string, unsigned long long>> counts() const;
+    // The calls to one function since the last reset, whichever library it comes from.
+    unsigned long long count(const char* function) const;
+
+private:
+    struct Slot {
+        std::string name;
+        ULONG_PTR* slot;
+        ULONG_PTR original;
+    };
+    std::vector<Slot> slots_;
+    unsigned char* stubs_;
 };

@@ -2,6 +2,7 @@
 // translucency, toggles that reach the window at once, the notices of Save and Read Settings, a
 // size another program gave the window, and the tooltip's width at a new scale.
 #include "plugin_fixture.h"
+#include "iat_patch.h"
 
 #include <commctrl.h>
 
@@ -233,4 +234,68 @@ TEST_F(Showing, TheTooltipsWidthFollowsANewScale)
     SendMessageA(window(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
     ASSERT_EQ(shownDraw().format, CUT_FORMAT);
     EXPECT_EQ(SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0), 900);
+}
+
+// Each host message moves, sizes and draws the window only for what it changed, and in the slit,
+// where no full-screen window makes it step back, asks nothing of the foreground window: calls the
+// plug-in makes at its imports and paints, floating and in the slit.
+TEST_F(Showing, EachHostMessageRedrawsAndResizesOnlyForWhatItChanged)
+{
+    enum Kind { SENT, BROADCAST, HIDE_AND_SHOW, STYLE };
+    struct Case {
+        const char* name;
+        Kind kind;
+        const char* text;
+        int paints, slitPaints, setWindowPos, slitUpdates;
+    };
+    const Case cases[] = {
+        {"a sent text of a new width", SENT, "Now playing: a much, much longer title", 1, 1, 1, 1},
+        {"a sent text of the same width", SENT, "Now playing: a much, much longer TITLE", 1, 1, 0, 0},
+        {"the same text again", SENT, "Now playing: a much, much longer TITLE", 1, 1, 0, 0},
+        {"the host's plug-ins hidden and shown", HIDE_AND_SHOW, nullptr, 1, 0, 0, 0},
+        {"Snap Window To Edge", BROADCAST, "@VistrelInternal SnapWindowToEdge", 0, 0, 0, 0},
+        {"Toggle With Plugins", BROADCAST, "@VistrelInternal ToggleWithPlugins", 0, 0, 0, 0},
+        {"Auto Resize off", BROADCAST, "@VistrelInternal AutoResize", 0, 0, 0, 0},
+        {"Auto Resize on again, at the width the window has", BROADCAST, "@VistrelInternal AutoResize", 0, 0, 0, 0},
+        {"Transparency: opaque in the slit", BROADCAST, "@VistrelInternal Transparency", 1, 0, 0, 0},
+        {"a junk command", BROADCAST, "@VistrelInternal NoSuchCommand", 0, 0, 0, 0},
+        {"another plug-in's broadcast", BROADCAST, "@OtherPlugin Refresh", 0, 0, 0, 0},
+        {"the same style again", STYLE, nullptr, 1, 1, 0, 0},
+    };
+    for (bool slit : {false, true}) {
+        SCOPED_TRACE(slit ? "in the slit" : "floating");
+        writeSettings(std::string("vistrel.autoResize: true\nvistrel.inSlit: ") + (slit ? "true" : "false") + "\n");
+        ASSERT_EQ(beginEx(host::slitWindow()), 0);
+        HWND w = window();
+        ASSERT_EQ(heldBySlit(w), slit);
+        host::sendSetLabel("Now playing: track A");
+        paintPending();
+        ImportCounter calls(module);
+        ASSERT_TRUE(calls.active());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            host::clearCalls();
+            calls.reset();
+            switch (c.kind) {
+            case SENT: host::sendSetLabel(c.text); break;
+            case BROADCAST: host::broadcast(c.text); break;
+            case HIDE_AND_SHOW:
+                host::broadcast("@DKHidePlugins");
+                host::broadcast("@DKShowPlugins");
+                break;
+            case STYLE: SendMessageA(w, HM_RECONFIGURE, 0, 0); break;
+            }
+            EXPECT_EQ(paintPending(), slit ? c.slitPaints : c.paints);
+            EXPECT_EQ(calls.count("SetWindowPos"), static_cast<unsigned long long>(c.setWindowPos));
+            EXPECT_EQ(calls.count("RedrawWindow") + calls.count("UpdateWindow"), 0u) << "drawn when the host asks";
+            EXPECT_EQ(host::callsNamed("HM_SLITUPDATE").size(), slit ? static_cast<size_t>(c.slitUpdates) : 0u);
+            // Only the slit moves the window here; a resize in place has nothing to snap.
+            if (slit) {
+                EXPECT_EQ(calls.count("GetForegroundWindow"), 0u);
+            } else {
+                EXPECT_TRUE(host::callsNamed("SnapWindowToEdge").empty());
+            }
+        }
+        end();
+    }
 }
