@@ -1531,6 +1531,15 @@ int main(int argc, char** argv)
     floorTickStep();
     pump();
     unchangedTickRows("Unchanged tick, foreground on the host's thread", 2000, pluginTick, floorTickStep);
+    // Following the window in front on the label's monitor: the monitors are asked when the foreground
+    // changes and once a second, so the tick stays the floor's title read and compare.
+    readPluginSettings(plugin.work + "vistrel.rc", pluginWindow, "vistrel.follow: monitor\n");
+    makeForeground(source);
+    pluginTick();
+    floorTickStep();
+    pump();
+    unchangedTickRows("Unchanged tick, follow: monitor", 2000, pluginTick, floorTickStep);
+    readPluginSettings(plugin.work + "vistrel.rc", pluginWindow, "");
 
     // Changed ticks: the title alternates every tick and the paint follows at once. Titles of one
     // length keep the auto-sized width; titles of two lengths resize the window on every tick.

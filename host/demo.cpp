@@ -461,6 +461,24 @@ bool start(const std::string& outDir)
     return SetTimer(host::mainWindow(), DEMO_TIMER, 10, onDemoTimer) != 0;
 }
 
+bool startMonitors(const std::string& outDir)
+{
+    timeline.outDir = outDir;
+    auto& steps = timeline.steps;
+    steps.push_back([] {
+        int half = GetSystemMetrics(SM_CXSCREEN) / 2;
+        timeline.editor = openSampleWindow(EDITOR_TITLE, 40, 64, half - 80, 200, EDITOR_CLASS);
+        return 1200u;  // the plug-ins poll the title every 250 ms
+    });
+    steps.push_back([] {
+        int half = GetSystemMetrics(SM_CXSCREEN) / 2;
+        timeline.terminal = openSampleWindow(TERMINAL_TITLE, half + 40, 64, half - 80, 200, TERMINAL_CLASS);
+        return 1200u;
+    });
+    steps.push_back([] { return screenshot("monitors"); });
+    return SetTimer(host::mainWindow(), DEMO_TIMER, 10, onDemoTimer) != 0;
+}
+
 bool finish()
 {
     endFullScreenSample();

@@ -9,6 +9,9 @@ namespace demo {
 
 // Starts the timeline on the host's message loop; it posts WM_QUIT when done.
 bool start(const std::string& outDir);
+// The timeline for two monitors side by side with a label on each: an editor in front on the first,
+// then a terminal on the second, and a screenshot of both labels.
+bool startMonitors(const std::string& outDir);
 // Destroys what the timeline created; false if any of its steps failed.
 bool finish();
 // Writes "x y width height" of the plug-in window (class "Vistrel") to path.

@@ -114,7 +114,9 @@ void layOutSlit()
 
 void recordSlitMessage(const char* name, WPARAM wParam, LPARAM lParam)
 {
-    record(name, {std::to_string(wParam), handleText(reinterpret_cast<const void*>(lParam))});
+    HWND window = reinterpret_cast<HWND>(lParam);
+    HMODULE owner = IsWindow(window) ? reinterpret_cast<HMODULE>(GetWindowLongPtrA(window, GWLP_HINSTANCE)) : nullptr;
+    state().calls.push_back(Call{name, {std::to_string(wParam), handleText(window)}, owner});
 }
 
 LRESULT onSlitAdd(WPARAM wParam, LPARAM lParam)
@@ -292,9 +294,14 @@ std::vector<HWND> registeredFor(UINT message)
     return found == state().registered.end() ? std::vector<HWND>() : found->second;
 }
 
-void record(const char* name, std::vector<std::string> args)
+void record(const void* returnAddress, const char* name, std::vector<std::string> args)
 {
-    state().calls.push_back(Call{name, std::move(args)});
+    HMODULE caller = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCSTR>(returnAddress), &caller)) {
+        caller = nullptr;
+    }
+    state().calls.push_back(Call{name, std::move(args), caller});
 }
 
 std::string textArg(const char* text)

@@ -48,6 +48,8 @@ struct Call {
     std::string name;               // function name, or "HM_SLITADD" / "HM_SLITREMOVE" / "HM_SLITUPDATE"
     std::vector<std::string> args;  // arguments as text: strings as they were, numbers in decimal,
                                     // handles and pointers as 0x-prefixed hex, bools "true"/"false"
+    HMODULE caller = nullptr;       // the plug-in that asked: the module whose code called, or whose
+                                    // window a slit message carries; null where none is known
 };
 std::vector<Call> calls();
 // How a handle or pointer appears in Call::args: "0x" and lower-case hex digits, "0x0" for NULL.

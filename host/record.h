@@ -8,7 +8,8 @@
 
 namespace host {
 
-void record(const char* name, std::vector<std::string> args);
+// returnAddress: where the exported function returns to, in the code of the module that called it.
+void record(const void* returnAddress, const char* name, std::vector<std::string> args);
 std::string textArg(const char* text);  // NULL as "(null)"
 std::string boolArg(bool value);
 

@@ -14,6 +14,7 @@ void PluginInstance::locateSettings()
     setFirstStartValues(values);
     rules.clear();
     actions.read(NULL);
+    label.readFollow(NULL);
     label.forgetRead();
     label.startCountdown(15);
     writeSettings();
@@ -36,6 +37,7 @@ bool PluginInstance::readSettings()
     if (bytes != NULL) rules.read(bytes, length, settingsFile.path());
     else rules.clear();
     actions.read(bytes != NULL ? settingsFile.path() : NULL);
+    label.readFollow(bytes != NULL ? settingsFile.path() : NULL);
     SettingsFile::freeBytes(bytes);
     label.forgetRead();
     return true;
@@ -277,6 +279,8 @@ LRESULT PluginInstance::onTimer(WPARAM timerId)
     DWORD now = GetTickCount();
     if (now - lastLook >= LOOK_PERIOD_MS) {
         lastLook = now;
+        // The label's window or the one it shows may have moved to another monitor.
+        label.judgeAgain();
         applyFrame();
         // The label stays when its window closes; the icon, which was the window's, goes.
         if (icon.dropIfGone() && values.showIcon) bringInLine(LABEL_CHANGED);
@@ -291,7 +295,8 @@ void PluginInstance::followForeground()
     if (frame.pluginsHidden()) return;
 
     HWND foreground = GetForegroundWindow();
-    if ((foreground != NULL && takeTitle(foreground)) || fitAtNextTick) {
+    HWND shown = label.shownWindow(foreground, frame.window());
+    if ((shown != NULL && takeTitle(shown)) || fitAtNextTick) {
         fitAtNextTick = false;
         bringInLine(LABEL_CHANGED);
     }
@@ -318,7 +323,11 @@ void PluginInstance::onWindowEvent(HWINEVENTHOOK hook, DWORD event, HWND window,
     }
     HWND foreground = GetForegroundWindow();
     applyFrame();
-    if (heard == EVENT_PLACE) return;
+    if (heard == EVENT_PLACE) {
+        // Moved to another monitor, the window in front may be another label's now.
+        if (label.judgeAgain() && !paused) followForeground();
+        return;
+    }
     if (!paused) {
         followForeground();
     } else if (foreground != label.followed()) {

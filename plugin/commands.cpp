@@ -10,6 +10,10 @@
 #include "version.h"
 
 static const char COMMAND_PREFIX[] = "@VistrelInternal";
+// The host broadcasts a chosen menu item to every copy of the plug-in it has loaded: each copy's items
+// name its window after this, and the others pass them over. A command without it is for every copy.
+static const char ADDRESS_PREFIX[] = "window:";
+const int ADDRESS_SIZE = 24;
 static char commandListBuffer[TEXT_SIZE];
 
 struct MenuCommand {
@@ -30,9 +34,21 @@ static const MenuCommand EDIT = {"Edit Settings", "@VistrelInternal EditSettings
 static const MenuCommand SAVE = {"Save Settings", "@VistrelInternal SaveSettings"};
 static const MenuCommand READ = {"Read Settings", "@VistrelInternal ReadSettings"};
 
-static void addItem(Menu* menu, const MenuCommand& item, bool checked)
+// Returns the address's length.
+static size_t addressOf(HWND window, char (&address)[ADDRESS_SIZE])
 {
-    MakeMenuItem(menu, item.caption, item.command, checked);
+    copyText(address, ADDRESS_PREFIX);
+    // A window handle has 32 significant bits on 64-bit Windows too.
+    return appendInt(address, static_cast<int>(reinterpret_cast<INT_PTR>(window)));
+}
+
+static void addItem(Menu* menu, const MenuCommand& item, bool checked, const char* address)
+{
+    char command[TEXT_SIZE];
+    copyText(command, item.command);
+    appendText(command, " ");
+    appendText(command, address);
+    MakeMenuItem(menu, item.caption, command, checked);
 }
 
 void PluginInstance::freeMenu()
@@ -46,24 +62,26 @@ void PluginInstance::freeMenu()
 void PluginInstance::buildMenu()
 {
     freeMenu();
+    char address[ADDRESS_SIZE];
+    addressOf(frame.window(), address);
     mainMenu = MakeMenu("Vistrel");
-    addItem(mainMenu, ABOUT, false);
+    addItem(mainMenu, ABOUT, false, address);
 
     windowMenu = MakeMenu("Window");
-    addItem(windowMenu, ALWAYS_ON_TOP, values.alwaysOnTop);
-    addItem(windowMenu, SNAP, values.snapWindow);
-    addItem(windowMenu, AUTO_RESIZE, values.autoResize);
-    if (frame.translucencyShown()) addItem(windowMenu, TRANSPARENCY, values.transparency);
-    addItem(windowMenu, IN_SLIT, frame.inSlit());
-    addItem(windowMenu, WITH_PLUGINS, values.pluginToggle);
-    addItem(windowMenu, SHOW_ICON, values.showIcon);
-    addItem(windowMenu, FIT_TEXT, values.fitText);
+    addItem(windowMenu, ALWAYS_ON_TOP, values.alwaysOnTop, address);
+    addItem(windowMenu, SNAP, values.snapWindow, address);
+    addItem(windowMenu, AUTO_RESIZE, values.autoResize, address);
+    if (frame.translucencyShown()) addItem(windowMenu, TRANSPARENCY, values.transparency, address);
+    addItem(windowMenu, IN_SLIT, frame.inSlit(), address);
+    addItem(windowMenu, WITH_PLUGINS, values.pluginToggle, address);
+    addItem(windowMenu, SHOW_ICON, values.showIcon, address);
+    addItem(windowMenu, FIT_TEXT, values.fitText, address);
     MakeSubmenu(mainMenu, windowMenu, "Window");
 
     settingsMenu = MakeMenu("Settings");
-    addItem(settingsMenu, EDIT, false);
-    addItem(settingsMenu, SAVE, false);
-    addItem(settingsMenu, READ, false);
+    addItem(settingsMenu, EDIT, false, address);
+    addItem(settingsMenu, SAVE, false, address);
+    addItem(settingsMenu, READ, false, address);
     MakeSubmenu(mainMenu, settingsMenu, "Settings");
 }
 
@@ -72,6 +90,15 @@ LRESULT PluginInstance::onRightButtonUp()
     buildMenu();
     ShowMenu(mainMenu);
     return 0;
+}
+
+// What follows a command's word names a window where the command came from a copy's menu.
+static bool forWindow(const char* rest, HWND window)
+{
+    if (strncmp(rest, ADDRESS_PREFIX, sizeof ADDRESS_PREFIX - 1) != 0) return true;
+    char address[ADDRESS_SIZE];
+    size_t length = addressOf(window, address);
+    return strncmp(rest, address, length) == 0 && (rest[length] == '\0' || rest[length] == ' ');
 }
 
 LRESULT PluginInstance::onBroadcast(const char* text)
@@ -94,6 +121,8 @@ LRESULT PluginInstance::onBroadcast(const char* text)
         DKTokenize(command, words, 2, rest);
         // The host fills fixed buffers; make sure the word read below ends inside its own.
         second[TEXT_SIZE - 1] = '\0';
+        rest[TEXT_SIZE - 1] = '\0';
+        if (!forWindow(rest, frame.window())) return 0;
         runCommand(second);
     }
     return 0;
@@ -159,11 +188,12 @@ bool PluginInstance::runCommand(const char* word)
 }
 
 // Posted, as the window's own title bar would: the host never waits for a program that is busy or
-// hung. The window is the last tick's foreground, or the foreground now while a sent text shows;
-// none of the host's, which may take a close as the end of the host.
+// hung. The window is the last tick's foreground (with follow: monitor, the one the label shows), or
+// the foreground now while a sent text shows; none of the host's, which may take a close as the end
+// of the host.
 void PluginInstance::askLabelWindow(WPARAM systemCommand)
 {
-    HWND target = label.countingDown() ? GetForegroundWindow() : label.followed();
+    HWND target = label.countingDown() ? GetForegroundWindow() : label.shown();
     if (target == NULL || !IsWindow(target) || leftAlone(target)) return;
     if (systemCommand == SC_MAXIMIZE && IsZoomed(target)) systemCommand = SC_RESTORE;
     PostMessageA(target, WM_SYSCOMMAND, systemCommand, 0);

@@ -67,4 +67,14 @@ size_t strlen(const char* s)
     return n;
 }
 
+int strncmp(const char* a, const char* b, size_t n)
+{
+    for (; n != 0; --n, ++a, ++b) {
+        unsigned char p = static_cast<unsigned char>(*a), q = static_cast<unsigned char>(*b);
+        if (p != q) return p < q ? -1 : 1;
+        if (p == '\0') break;
+    }
+    return 0;
+}
+
 }  // extern "C"

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "duskwell_api.h"
 #include "system.h"
 #include "text.h"
 
@@ -120,7 +121,8 @@ const char* LabelSource::narrowTitle() const
 
 LabelSource::LabelSource()
     : ntFamily_(false), window_(NULL), readKnown_(false), readWindow_(NULL), titleLength_(0), countdown_(0), proc_(NULL),
-      foregroundHook_(NULL), nameHook_(NULL), nameHookProcess_(0), followed_(NULL)
+      foregroundHook_(NULL), nameHook_(NULL), nameHookProcess_(0), followed_(NULL), followMonitor_(false), judged_(false),
+      judgedForeground_(NULL), front_(NULL)
 {
     label_[0] = '\0';
     wideLabel_[0] = L'\0';
@@ -197,6 +199,52 @@ LabelChange LabelSource::offer(HWND window, const WCHAR* text)
 LabelChange LabelSource::offer(HWND window, const char* text)
 {
     return offerTo(label_, window_, window, text);
+}
+
+void LabelSource::readFollow(const char* file)
+{
+    const char* value = file != NULL ? ReadString(file, "vistrel.follow:", "all") : NULL;
+    bool followMonitor = value != NULL && sameTextIgnoringCase(value, "monitor");
+    if (followMonitor != followMonitor_) front_ = NULL;
+    followMonitor_ = followMonitor;
+    judged_ = false;
+}
+
+bool LabelSource::judgeAgain()
+{
+    judged_ = false;
+    return followMonitor_;
+}
+
+// The monitor showing most of the window; NULL where the system has no monitor functions (Windows 95,
+// NT 4), which makes every window one of the label's monitor.
+static HMONITOR monitorOf(HWND window)
+{
+    MonitorFromRectFn monitorFromRect = systemFunctionAs<MonitorFromRectFn>(MONITOR_FROM_RECT);
+    RECT area;
+    if (monitorFromRect == NULL || !GetWindowRect(window, &area)) return NULL;
+    return monitorFromRect(&area, MONITOR_DEFAULTTONEAREST);
+}
+
+// The monitors are asked only when the foreground changes or judgeAgain says so: an unchanged tick
+// stays one title read and compare.
+HWND LabelSource::shownWindow(HWND foreground, HWND labelWindow)
+{
+    if (!followMonitor_) return foreground;
+    if (!judged_ || foreground != judgedForeground_) {
+        judged_ = true;
+        judgedForeground_ = foreground;
+        HMONITOR own = monitorOf(labelWindow);
+        // The desktop spans every monitor and is in front on none: the labels keep their windows.
+        if (foreground != NULL && !isDesktopWindow(foreground) && monitorOf(foreground) == own) {
+            front_ = foreground;
+        } else if (front_ != NULL && monitorOf(front_) != own) {
+            front_ = NULL;
+        }
+    }
+    // Closed, or hidden as a program does that closes to the notification area.
+    if (front_ != NULL && front_ != foreground && !IsWindowVisible(front_)) front_ = NULL;
+    return front_ != NULL ? front_ : desktopWindow();
 }
 
 bool LabelSource::countDown()

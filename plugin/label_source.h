@@ -1,6 +1,8 @@
 // The label source part: the label's text, the window it was last taken from, the window and title
-// the plug-in last read, the countdown of a sent text, and the window event hooks that tell of new
-// foreground windows and titles between ticks. It answers what changed when a title is offered.
+// the plug-in last read, the countdown of a sent text, the window event hooks that tell of new
+// foreground windows and titles between ticks, and which windows the label follows (every foreground
+// window, or those in front on its own monitor). It answers whose title the label shows, and what
+// changed when a title is offered.
 #pragma once
 
 #include <windows.h>
@@ -45,6 +47,17 @@ public:
     LabelChange offer(HWND window, const WCHAR* text);
     LabelChange offer(HWND window, const char* text);
 
+    // vistrel.follow: through the host's reader, read and never written; NULL reads none: all.
+    void readFollow(const char* file);
+    // The window whose title the label shows: the foreground, or with "monitor" the last window in
+    // front on the label window's monitor, the desktop once that one has closed or moved away.
+    HWND shownWindow(HWND foreground, HWND labelWindow);
+    // The window the label's commands act on: the one shownWindow last chose.
+    HWND shown() const { return followMonitor_ ? front_ : followed_; }
+    // The label or a window may stand on another monitor now: the next shownWindow looks again.
+    // False where the label follows every window, and monitors do not matter.
+    bool judgeAgain();
+
     // A sent text stays for this many ticks before titles are followed again.
     void startCountdown(int ticks) { countdown_ = ticks; }
     bool countingDown() const { return countdown_ > 0; }
@@ -77,4 +90,8 @@ private:
     HWINEVENTHOOK nameHook_;         // title and place changes in the followed window's process
     DWORD nameHookProcess_;
     HWND followed_;
+    bool followMonitor_;             // vistrel.follow: monitor
+    bool judged_;                    // judgedForeground_ was placed against the label's monitor
+    HWND judgedForeground_;
+    HWND front_;                     // the last window in front on the label's monitor, or NULL
 };

@@ -73,11 +73,26 @@ bool windowsAtLeast(DWORD major, DWORD minor)
 
 typedef HWND(WINAPI* GetShellWindowFn)(void);
 
+static HWND shellWindow()
+{
+    GetShellWindowFn getShellWindow = systemFunctionAs<GetShellWindowFn>(GET_SHELL_WINDOW);
+    return getShellWindow != NULL ? getShellWindow() : NULL;
+}
+
+bool isDesktopWindow(HWND window)
+{
+    return window == GetDesktopWindow() || window == shellWindow();
+}
+
+HWND desktopWindow()
+{
+    HWND shell = shellWindow();
+    return shell != NULL ? shell : GetDesktopWindow();
+}
+
 bool leftAlone(HWND window)
 {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId()) return true;
-    GetShellWindowFn getShellWindow = systemFunctionAs<GetShellWindowFn>(GET_SHELL_WINDOW);
-    return window == GetDesktopWindow() || (getShellWindow != NULL && window == getShellWindow());
+    return process == GetCurrentProcessId() || isDesktopWindow(window);
 }

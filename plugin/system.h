@@ -48,6 +48,10 @@ bool systemVersion(OSVERSIONINFOA& version);
 // Whether that version is at least this.
 bool windowsAtLeast(DWORD major, DWORD minor);
 
+// The desktop window or the shell's: the desktop, no program's window.
+bool isDesktopWindow(HWND window);
+// The shell's window where there is one, else the desktop window: what is in front of no program.
+HWND desktopWindow();
 // A window the plug-in never acts on nor steps back for: any of the host's process, the plug-in's
 // own among them, and the desktop's or the shell's, which are no program's.
 bool leftAlone(HWND window);

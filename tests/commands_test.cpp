@@ -90,12 +90,15 @@ struct MenuChecks {
     bool showIcon = false, fitText = false;
 };
 
-std::string expectedMenu(const MenuChecks& checks)
+// Each item's command names the window whose menu it is, after its word.
+std::string expectedMenu(const MenuChecks& checks, HWND w)
 {
-    auto item = [](bool checked, const char* caption, const char* word) {
-        return std::string("      ") + (checked ? "[x] " : "[ ] ") + caption + " = @VistrelInternal " + word + "\n";
+    const std::string address = " window:" + std::to_string(static_cast<int>(reinterpret_cast<INT_PTR>(w)));
+    auto item = [&address](bool checked, const char* caption, const char* word) {
+        return std::string("      ") + (checked ? "[x] " : "[ ] ") + caption + " = @VistrelInternal " + word + address +
+               "\n";
     };
-    std::string out = "<Vistrel>\n  [ ] About... = @VistrelInternal About\n  Window >\n    <Window>\n";
+    std::string out = "<Vistrel>\n  [ ] About... = @VistrelInternal About" + address + "\n  Window >\n    <Window>\n";
     out += item(checks.alwaysOnTop, "Always On Top", "AlwaysOnTop");
     out += item(checks.snap, "Snap Window To Edge", "SnapWindowToEdge");
     out += item(checks.autoResize, "Auto Resize", "AutoResize");
@@ -214,6 +217,9 @@ const BroadcastCase BROADCASTS[] = {
     {"Please AutoResize @VistrelInternal", AUTO_RESIZE},
     {"@VistrelInternal About SaveSettings EditSettings", ABOUT},
     {"@VistrelInternal    SnapWindowToEdge   now", SNAP},
+    // A menu item of another copy's, which names that copy's window after the word.
+    {"@VistrelInternal AlwaysOnTop window:1", NOTHING},
+    {"@VistrelInternal SaveSettings window:", NOTHING},
     // Nothing to run.
     {"@VistrelInternal", NOTHING},
     {"@VistrelInternal ", NOTHING},
@@ -390,7 +396,7 @@ TEST_F(Commands, WithoutLayeredWindowsTransparencyOnlyRepaintsAndLeavesTheMenu)
         EXPECT_EQ(paintPending(), 1);
 
         rightClick(w);
-        EXPECT_EQ(shownMenu(), expectedMenu({false, false, false, -1, false, false}));
+        EXPECT_EQ(shownMenu(), expectedMenu({false, false, false, -1, false, false}, w));
         end();
     }
 }
@@ -421,7 +427,7 @@ TEST_F(Commands, MenuListsEveryItemInOrderCheckedFromTheCurrentValues)
         writeSettings(c.settings);
         ASSERT_EQ(beginEx(host::slitWindow()), 0);
         rightClick(window());
-        EXPECT_EQ(shownMenu(), expectedMenu(c.checks));
+        EXPECT_EQ(shownMenu(), expectedMenu(c.checks, window()));
         EXPECT_EQ(host::callsNamed("ShowMenu").size(), 1u);
         end();
         host::clearCalls();

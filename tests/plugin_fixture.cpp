@@ -504,8 +504,14 @@ void PluginFixture::bindPlugin()
     pluginInfo = reinterpret_cast<PluginInfoFn>(reinterpret_cast<void*>(GetProcAddress(module, "pluginInfo")));
     ASSERT_TRUE(beginPlugin && beginPluginEx && beginSlitPlugin && endPlugin && pluginInfo);
     drawTextCalls.clear();
-    ASSERT_NE(patchImport(module, "USER32.dll", "DrawTextA", reinterpret_cast<void*>(recordDrawText)), nullptr);
+    ASSERT_TRUE(recordDrawsOf(module));
+}
+
+bool recordDrawsOf(HMODULE module)
+{
+    if (patchImport(module, "USER32.dll", "DrawTextA", reinterpret_cast<void*>(recordDrawText)) == nullptr) return false;
     patchImport(module, "USER32.dll", "DrawTextW", reinterpret_cast<void*>(recordDrawTextW));
+    return true;
 }
 
 void PluginFixture::TearDown()
@@ -588,9 +594,16 @@ int PluginFixture::paintPending()
 
 std::string PluginFixture::shownLabel()
 {
-    InvalidateRect(window(), nullptr, FALSE);
-    if (paintPending() == 0) return "<no paint>";
-    return labelShownBy(drawTextCalls.back(), window());
+    return shownLabel(window());
+}
+
+std::string PluginFixture::shownLabel(HWND w)
+{
+    InvalidateRect(w, nullptr, FALSE);
+    size_t before = drawTextCalls.size();
+    UpdateWindow(w);
+    if (drawTextCalls.size() == before) return "<no paint>";
+    return labelShownBy(drawTextCalls.back(), w);
 }
 
 DrawTextRecord PluginFixture::shownDraw()

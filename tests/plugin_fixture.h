@@ -87,6 +87,8 @@ struct DrawTextRecord {
     RECT rect = {};
 };
 extern std::vector<DrawTextRecord> drawTextCalls;
+// Points the module's DrawTextA and DrawTextW at the recorders; false where it imports no DrawTextA.
+bool recordDrawsOf(HMODULE module);
 
 // What the plug-in drew with DrawIconEx, where a test points that import at recordDrawIconEx.
 struct IconDraw {
@@ -171,8 +173,10 @@ protected:
     RECT windowRect() const;
     // Paints the window if something invalidated it; returns the number of label draws it made.
     int paintPending();
-    // Forces a paint and returns the label it showed (see labelShownBy).
+    // Forces a paint and returns the label it showed (see labelShownBy); of the given window, where
+    // more than one copy of the plug-in runs.
     std::string shownLabel();
+    std::string shownLabel(HWND w);
     // Forces a paint and returns its record (an empty one when nothing was drawn).
     DrawTextRecord shownDraw();
 

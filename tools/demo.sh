@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs the plug-in inside the stand-in host on a virtual display and saves screenshots in out/:
-# a floating run, a run in the slit, the floating run again in a DPI-aware host at 150 %, and a
-# right click that opens the context menu.
+# a floating run, a run in the slit, the floating run again in a DPI-aware host at 150 %, two copies
+# on two monitors, and a right click that opens the context menu.
 #   tools/demo.sh            (dist/x64 must be built)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -91,6 +91,20 @@ scaled_status=0
 run_demo scaled "scaled-" --dpi-aware || scaled_status=$?
 set_dpi
 [ "$scaled_status" -eq 0 ] || exit "$scaled_status"
+
+# Two monitors side by side, laid out by the host as the tests lay them out (the virtual display
+# has one), and a copy of the plug-in on each that follows the window in front on its own monitor.
+half=$(( $(xdotool getdisplaygeometry | cut -d' ' -f1) / 2 ))
+prepare monitors false
+prepare monitors-2 false
+sed -i "s/^vistrel.position.x: 24\$/vistrel.position.x: $((half + 24))/" "$work/monitors-2/vistrel.rc"
+for dir in monitors monitors-2; do printf 'vistrel.follow: monitor\nvistrel.fitText: true\n' >>"$work/$dir/vistrel.rc"; done
+if ! "$wine_run" "$host" --monitors 2 --demo "Z:$work/monitors" "Z:$work/monitors/Vistrel.dll" \
+    "Z:$work/monitors-2/Vistrel.dll" >"$work/monitors.log" 2>&1 </dev/null; then
+  echo "demo: the monitors run failed; see $work/monitors.log" >&2
+  exit 1
+fi
+convert_shots monitors ""
 
 # Right-click the window once the host has told where it is, and photograph the open menu.
 prepare menu false

@@ -24,6 +24,9 @@ convert "$out/label.png" "$out/scaled-label.png" -crop 260x50+4+12 +repage -scal
 convert "$out/slit-title.png" -crop 260x60+1020+180 +repage -scale 200% "$docs/slit.png"
 # The full-screen slide show with no label over it: the whole screen, made 400 pixels wide.
 convert "$out/fullscreen.png" -resize 400x250 "$docs/fullscreen.png"
+# Two monitors, each half of the screen: their tops side by side, with a gap between them.
+convert \( "$out/monitors.png" -crop 640x110+0+0 +repage -bordercolor white -border 4 \) \
+        \( "$out/monitors.png" -crop 640x110+640+0 +repage -bordercolor white -border 4 \) +append "$docs/monitors.png"
 # demo.sh has already put these together at their own size.
 cp "$out/icons.png" "$docs/icons.png"
 cp "$out/tooltip.png" "$docs/tooltip.png"
