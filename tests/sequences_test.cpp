@@ -366,7 +366,9 @@ void Sequences::flip(Toggle toggle, bool byMenu)
         SendMessageA(window(), WM_RBUTTONUP, 0, 0);
         for (const host::MenuModel& menu : host::lastShownMenu().menus) {
             for (const host::MenuEntry& entry : menu.entries) {
-                if (lstrcmpiA(entry.command.c_str(), command.c_str()) == 0) command = entry.command;
+                // The item's command may name the window after the word.
+                std::string word = entry.command.substr(0, entry.command.find(' ', command.size()));
+                if (lstrcmpiA(word.c_str(), command.c_str()) == 0) command = entry.command;
             }
         }
     }
