@@ -7,6 +7,7 @@
 #   make dist   build dist/ only
 #   make pictures        run the demo and make the pictures in docs/ from its screenshots
 #   make bench  build and run the benchmark
+#   make soak SEEDS=N    run N seeds of the seeded sequences of the user's operations on the x64 build
 #   make release         pack dist/Vistrel-<version>.zip and check it
 #   make reproducible    build the release in two fresh clones and compare them byte for byte
 JOBS ?= 2
@@ -16,9 +17,13 @@ X86_TESTS := build/x86-tests
 CONFIGURE_X86 := cmake -S . -B build/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
 CONFIGURE_X64 := cmake -S . -B build/x64 -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
 
+<<<<<<< HEAD
 FUZZ_SECONDS ?= 60
 
 .PHONY: all setup dist demo pictures test test-x64 test-x86 test-fuzz x86-tests bench fuzz release reproducible clean
+=======
+.PHONY: all setup dist demo pictures test test-x64 test-x86 x86-tests soak bench release reproducible clean
+>>>>>>> i44
 
 all: demo
 
@@ -63,6 +68,13 @@ test-x86: x86-tests
 	  tools/with-wine --win32 ctest --test-dir $(X86_TESTS) --output-on-failure --no-tests=error
 	VISTREL_TEST_DLL=$(CURDIR)/dist/x86/standalone/Vistrel.dll VISTREL_SHORT_RUNS=1 \
 	  tools/with-wine --win32 ctest --test-dir $(X86_TESTS) --output-on-failure --no-tests=error -E Hardened
+
+# As many seeds as asked, in one process without the tests' time limit; a failure prints its seed
+# and its steps, shrunk.
+SEEDS ?= 100
+soak: dist
+	VISTREL_SEQUENCE_SEEDS=$(SEEDS) VISTREL_SHRINK_SECONDS=600 tools/with-wine tools/wine-run build/x64/tests/Duskwell.exe \
+	  --gtest_filter='Runs/Sequences.StepsMatchTheModel/Seeds*'
 
 bench: x86-tests
 	tools/bench

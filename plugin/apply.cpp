@@ -139,8 +139,9 @@ bool PluginInstance::resizeToWidth(int ownWidth, const POINT* at)
     else if (width <= 0 && !frame.size(width, height)) return false;
     values.width = width;
     values.height = layout.naturalHeight(values.showIcon);
-    // A place the system asks for is saved as any move is; a size of the plug-in's own writes nothing.
-    if (at != NULL) return frame.resize(values.width, values.height, at);
+    // A place the system asks for is saved as any move is; a size of the plug-in's own writes nothing,
+    // nor does the place the slit gives the window for it (the slit ignores the system's).
+    if (at != NULL && !frame.inSlit()) return frame.resize(values.width, values.height, at);
     ChangeScope change(changing, OWN_CHANGE);
     return frame.resize(values.width, values.height, NULL);
 }
