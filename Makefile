@@ -17,13 +17,9 @@ X86_TESTS := build/x86-tests
 CONFIGURE_X86 := cmake -S . -B build/x86 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
 CONFIGURE_X64 := cmake -S . -B build/x64 -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
 
-<<<<<<< HEAD
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup dist demo pictures test test-x64 test-x86 test-fuzz x86-tests bench fuzz release reproducible clean
-=======
-.PHONY: all setup dist demo pictures test test-x64 test-x86 x86-tests soak bench release reproducible clean
->>>>>>> i44
+.PHONY: all setup dist demo pictures test test-x64 test-x86 test-fuzz x86-tests soak bench fuzz release reproducible clean
 
 all: demo
 
