@@ -49,8 +49,18 @@ OtherProcessWindow::~OtherProcessWindow()
 
 bool OtherProcessWindow::activate()
 {
+    // A window of another process that was just shown or maximised may take the foreground back
+    // after this process asked for it (its thread activates it when it gets there): ask again.
+    DWORD asked = GetTickCount();
     SetForegroundWindow(window_);
-    return pumpUntil([this] { return isInFront(); });
+    return pumpUntil([&] {
+        if (isInFront()) return true;
+        if (GetForegroundWindow() != window_ && GetTickCount() - asked >= 200) {
+            asked = GetTickCount();
+            SetForegroundWindow(window_);
+        }
+        return false;
+    });
 }
 
 bool OtherProcessWindow::takeForeground()
