@@ -133,9 +133,13 @@ LRESULT PluginInstance::onBroadcast(const char* text)
 void PluginInstance::flipAndSave(bool& setting, const char* key)
 {
     bool value = !setting;
-    takeUnreadEdit();
+    // Never in the middle of a change of the window: the write that ends the change takes the edit.
+    bool overwrite = changing != NO_CHANGE || tearingDown;
+    if (settingsFile.writeBool(key, value, overwrite) == SETTINGS_EDIT_UNREAD) {
+        takeSettings(NULL);
+        settingsFile.writeBool(key, value, true);
+    }
     setting = value;
-    settingsFile.writeBool(key, value);
 }
 
 bool PluginInstance::runCommand(const char* word)
@@ -300,12 +304,7 @@ void PluginInstance::toggleSlit()
 // In the slit the value is saved and shows once the window leaves it.
 void PluginInstance::toggleTransparency()
 {
-    if (frame.layeredSupported()) {
-        bool value = !values.transparency;
-        takeUnreadEdit();
-        values.transparency = value;
-        settingsFile.writeBool("vistrel.transparency:", value);
-    }
+    if (frame.layeredSupported()) flipAndSave(values.transparency, "vistrel.transparency:");
     // A window made layered or opaque again is drawn anew; in the slit it stays opaque.
     bringInLine(frame.inSlit() ? FRAME_CHANGED : VALUES_CHANGED);
 }

@@ -260,29 +260,40 @@ static unsigned long long hashBytes(unsigned long long hash, const char* bytes, 
     return hash;
 }
 
-// The length and hash of a file's bytes; false when it cannot be read (missing, locked, a folder) or
-// is too large to be a settings file, which is never read at all.
-static bool digestFile(const char* path, DWORD sharing, DWORD& length, unsigned long long& hash)
+enum FileLook {
+    LOOK_READ,         // length and hash hold the file's bytes
+    LOOK_MISSING,      // no file at the path
+    LOOK_UNREADABLE,   // there, but locked, a folder or unreadable
+    LOOK_TOO_LARGE,    // over the limit: no settings file, never read
+};
+
+// The length and hash of a file's bytes.
+static FileLook digestFile(const char* path, DWORD sharing, DWORD& length, unsigned long long& hash)
 {
     HANDLE file = CreateFileA(path, GENERIC_READ, sharing, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? LOOK_MISSING : LOOK_UNREADABLE;
+    }
     DWORD high = 0;
     DWORD size = GetFileSize(file, &high);
-    bool whole = size != INVALID_FILE_SIZE && high == 0 && size <= SETTINGS_SIZE_LIMIT;
+    FileLook look = LOOK_READ;
+    if (size == INVALID_FILE_SIZE) look = LOOK_UNREADABLE;
+    else if (high != 0 || size > SETTINGS_SIZE_LIMIT) look = LOOK_TOO_LARGE;
     char chunk[512];
     DWORD got = 0;
     length = 0;
     hash = HASH_START;
-    while (whole) {
-        whole = ReadFile(file, chunk, sizeof chunk, &got, NULL) != FALSE;
-        if (!whole || got == 0) break;
+    while (look == LOOK_READ) {
+        if (!ReadFile(file, chunk, sizeof chunk, &got, NULL)) look = LOOK_UNREADABLE;
+        if (look != LOOK_READ || got == 0) break;
         hash = hashBytes(hash, chunk, got);
         length += got;
         // A file that grows past the limit while it is read is given up too.
-        whole = length <= SETTINGS_SIZE_LIMIT;
+        if (length > SETTINGS_SIZE_LIMIT) look = LOOK_TOO_LARGE;
     }
     CloseHandle(file);
-    return whole;
+    return look;
 }
 
 // The keys through the host's readers, or every key's default where file is NULL.
@@ -393,31 +404,35 @@ SettingsWrite SettingsFile::update(const SettingsValues& values, bool overwriteE
     return result;
 }
 
-void SettingsFile::writeBool(const char* key, bool value)
+SettingsWrite SettingsFile::writeBool(const char* key, bool value, bool overwriteEdit)
 {
-    if (tooLarge()) {
-        remember();
-        return;
+    // The look for an edit gives the size too; only a file that cannot be read now is asked for its
+    // size alone, for the host may still write it.
+    DWORD length = 0;
+    unsigned long long hash = 0;
+    FileLook look = digestFile(path_, readSharing(), length, hash);
+    if (look == LOOK_UNREADABLE && tooLarge()) look = LOOK_TOO_LARGE;
+    if (look == LOOK_TOO_LARGE) {
+        known_ = false;
+        return SETTINGS_NOT_WRITTEN;
     }
+    if (look == LOOK_READ && !overwriteEdit && !isKnown(length, hash)) return SETTINGS_EDIT_UNREAD;
     WriteBool(path_, key, value);
     // The host tells nothing of a write that failed: the file shows it. One the plug-in cannot read
     // or that lacks the value is no edit of the user's; the file still lacks the value.
     KeyUpdate written = {key, value, true, "\n", false};
     char* bytes = NULL;
-    DWORD length = 0;
     bool exists = false;
+    SettingsWrite result = SETTINGS_NOT_WRITTEN;
     if (readWholeFile(path_, readSharing(), bytes, length, exists) && exists && holdsValue(bytes, length, written)) {
         rememberWritten(bytes, length);
         for (const SettingsKey& known : KEYS) {
             if (sameTextIgnoringCase(known.key, key)) setValue(fileValues_, known, value);
         }
+        result = SETTINGS_WRITTEN;
     }
     freeBytes(bytes);
-}
-
-void SettingsFile::remember()
-{
-    known_ = digestFile(path_, readSharing(), knownLength_, knownHash_);
+    return result;
 }
 
 void SettingsFile::rememberWritten(const char* text, DWORD length)
@@ -438,7 +453,7 @@ bool SettingsFile::edited() const
 {
     DWORD length = 0;
     unsigned long long hash = 0;
-    return digestFile(path_, readSharing(), length, hash) && !isKnown(length, hash);
+    return digestFile(path_, readSharing(), length, hash) == LOOK_READ && !isKnown(length, hash);
 }
 
 void SettingsFile::watch()
@@ -506,7 +521,7 @@ bool SettingsFile::editHeldStill()
     // A file locked against reading is looked at again next time.
     DWORD length = 0;
     unsigned long long hash = 0;
-    if (!digestFile(path_, readSharing(), length, hash)) return false;
+    if (digestFile(path_, readSharing(), length, hash) != LOOK_READ) return false;
     changing_ = false;
     changeSeen_ = false;
     // The plug-in's own writes are reported too; only bytes it did not write or read are taken.

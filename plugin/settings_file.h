@@ -50,9 +50,9 @@ public:
     // edit not yet read is left alone.
     SettingsWrite update(const SettingsValues& values, bool overwriteEdit);
     // One key written through the host, as its toggles write theirs; the write is the plug-in's own.
-    // Where the host could not write it (the file locked, read-only), the file stays as last known
-    // and lacks the value.
-    void writeBool(const char* key, bool value);
+    // Unless overwriteEdit, an edit not yet read is left alone and nothing is written. Where the host
+    // could not write it (the file locked, read-only), the file stays as last known and lacks the value.
+    SettingsWrite writeBool(const char* key, bool value, bool overwriteEdit);
     // The file lacks a running value, the place included: a setting or a place not yet saved, or a
     // whole write that failed. The size is the plug-in's own and no reason to write.
     bool lacks(const SettingsValues& values) const;
@@ -69,7 +69,6 @@ public:
 
 private:
     DWORD readSharing() const;
-    void remember();
     void rememberWritten(const char* text, DWORD length);
     bool isKnown(DWORD length, unsigned long long hash) const;
 

@@ -288,6 +288,8 @@ TEST_F(Showing, EachHostMessageRedrawsAndResizesOnlyForWhatItChanged)
             EXPECT_EQ(paintPending(), slit ? c.slitPaints : c.paints);
             EXPECT_EQ(calls.count("SetWindowPos"), static_cast<unsigned long long>(c.setWindowPos));
             EXPECT_EQ(calls.count("RedrawWindow") + calls.count("UpdateWindow"), 0u) << "drawn when the host asks";
+            // A toggle's look for an unread edit gives the file's size too.
+            EXPECT_EQ(calls.count("FindFirstFileA"), 0u);
             EXPECT_EQ(host::callsNamed("HM_SLITUPDATE").size(), slit ? static_cast<size_t>(c.slitUpdates) : 0u);
             // Only the slit moves the window here; a resize in place has nothing to snap.
             if (slit) {
