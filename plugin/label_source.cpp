@@ -77,7 +77,12 @@ static int readOtherThreadsTitle(HWND window)
 // Reads a window's title, at most TEXT_SIZE - 1 characters, as 8-bit text.
 static int readNarrowTitle(HWND window, char (&title)[TEXT_SIZE])
 {
-    if (!onOtherThreadOfThisProcess(window)) return GetWindowTextA(window, title, TEXT_SIZE);
+    if (!onOtherThreadOfThisProcess(window)) {
+        // A window's own procedure answers, and may claim any length: only the buffer counts.
+        int length = GetWindowTextA(window, title, TEXT_SIZE);
+        title[TEXT_SIZE - 1] = '\0';
+        return length >= 0 && length < TEXT_SIZE ? length : static_cast<int>(strlen(title));
+    }
     if (systemFunction(INTERNAL_GET_WINDOW_TEXT) == NULL) {
         title[0] = '\0';
         if (!askForTitle(window, false)) return 0;
@@ -144,21 +149,31 @@ void LabelSource::setText(const char* text)
     }
 }
 
+// The title last read is length units long, NUL units among them, as the new one is.
+template <typename Char>
+bool LabelSource::sameUnits(const Char* title, const Char* last, int length) const
+{
+    return length == titleLength_ && memcmp(title, last, length * sizeof(Char)) == 0;
+}
+
 bool LabelSource::readTitle(HWND window)
 {
     // The title as read, not the label, is compared: a rule's text differs from its title on every
     // tick.
+    // All of its length: a title may hold a NUL, and the rules match what follows it too.
     if (ntFamily_) {
         int length = readWideTitle(window);
-        if (readKnown_ && window == readWindow_ && sameText(wideTitle, readWideTitle_)) return false;
-        copyText(readWideTitle_, wideTitle);
+        if (readKnown_ && window == readWindow_ && sameUnits(wideTitle, readWideTitle_, length)) return false;
+        memcpy(readWideTitle_, wideTitle, length * sizeof(WCHAR));
+        readWideTitle_[length] = L'\0';
         titleLength_ = length;
     } else {
         char title[TEXT_SIZE];
         title[0] = '\0';
         int length = readNarrowTitle(window, title);
-        if (readKnown_ && window == readWindow_ && sameText(title, readTitle_)) return false;
-        copyText(readTitle_, title);
+        if (readKnown_ && window == readWindow_ && sameUnits(title, readTitle_, length)) return false;
+        memcpy(readTitle_, title, length);
+        readTitle_[length] = '\0';
         titleLength_ = length;
     }
     readWindow_ = window;

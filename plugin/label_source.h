@@ -75,6 +75,8 @@ public:
     WindowEvent classify(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child) const;
 
 private:
+    template <typename Char> bool sameUnits(const Char* title, const Char* last, int length) const;
+
     bool ntFamily_;
     char label_[TEXT_SIZE];
     WCHAR wideLabel_[TEXT_SIZE];

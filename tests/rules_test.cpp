@@ -303,6 +303,50 @@ TEST_F(Rules, TheTooltipOfACutLabelShowsTheRewrittenText)
     EXPECT_TRUE(tipText(window()) == text);
 }
 
+// A window answers WM_GETTEXT itself, with a NUL inside the length it gives.
+static std::wstring answeredTitle;
+static WNDPROC plainProc;
+
+static LRESULT CALLBACK answerWithNul(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(answeredTitle.size());
+    if (message != WM_GETTEXT) return CallWindowProcW(plainProc, window, message, wParam, lParam);
+    size_t length = std::min(answeredTitle.size(), static_cast<size_t>(wParam) - 1);
+    wchar_t* text = reinterpret_cast<wchar_t*>(lParam);
+    std::copy(answeredTitle.begin(), answeredTitle.begin() + static_cast<std::ptrdiff_t>(length), text);
+    text[length] = L'\0';
+    return static_cast<LRESULT>(length);
+}
+
+// The rules match the whole title, what follows a NUL too: only the title as read counts, never what
+// an earlier, longer title left behind; a change after the NUL is a change.
+TEST_F(Rules, ATitleWithANulInsideIsMatchedWholeAndAChangeAfterItCounts)
+{
+    writeSettings("vistrel.timerInterval: 1\nvistrel.rewrite: Quarterly*secret* => Hidden\n");
+    ASSERT_EQ(begin(), 0);
+    ForegroundWindow app(L"Quarterly figures, a much longer title that mentions the secret plan");
+    tick();
+    ASSERT_EQ(shownLabel(), "Hidden");
+    plainProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(app.handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(answerWithNul)));
+    const struct {
+        const wchar_t* name;
+        std::wstring title;
+        const char* shown;
+    } steps[] = {
+        {L"nothing after the NUL", std::wstring(L"Quarterly\0 figures", 19), "Quarterly"},
+        {L"the secret after the NUL", std::wstring(L"Quarterly\0 secret", 18), "Hidden"},
+        {L"only what follows the NUL changed", std::wstring(L"Quarterly\0 report", 18), "Quarterly"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(ansiFromWide(step.name));
+        answeredTitle = step.title;
+        tick();
+        EXPECT_EQ(shownLabel(), step.shown);
+    }
+    SetWindowLongPtrW(app.handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(plainProc));
+}
+
 // With rules by title, program and class, an unchanged tick reads the title and compares it, and
 // nothing more; the program is looked up once per window with the least access, its handle closed.
 TEST_F(Rules, AnUnchangedTickLooksUpNoProgramAndMatchesNothing)
