@@ -126,7 +126,7 @@ const char* LabelSource::narrowTitle() const
 
 LabelSource::LabelSource()
     : ntFamily_(false), window_(NULL), readKnown_(false), readWindow_(NULL), titleLength_(0), countdown_(0), proc_(NULL),
-      foregroundHook_(NULL), nameHook_(NULL), nameHookProcess_(0), followed_(NULL), followMonitor_(false), judged_(false),
+      foregroundHook_(NULL), nameHook_(NULL), nameHookProcess_(0), frontHook_(NULL), frontHookProcess_(0), followed_(NULL), followMonitor_(false), judged_(false),
       judgedForeground_(NULL), front_(NULL)
 {
     label_[0] = '\0';
@@ -298,8 +298,11 @@ void LabelSource::setHooks(WINEVENTPROC proc)
 
 void LabelSource::removeHooks()
 {
+    removeHook(frontHook_);
     removeHook(nameHook_);
     removeHook(foregroundHook_);
+    frontHook_ = NULL;
+    frontHookProcess_ = 0;
     nameHook_ = NULL;
     nameHookProcess_ = 0;
     foregroundHook_ = NULL;
@@ -316,14 +319,28 @@ void LabelSource::follow(HWND foreground)
 
     DWORD process = 0;
     if (foreground != NULL) GetWindowThreadProcessId(foreground, &process);
-    if (nameHook_ != NULL && process == nameHookProcess_) return;
-    removeHook(nameHook_);
-    nameHook_ = NULL;
-    nameHookProcess_ = 0;
-    // Process 0 would mean every process.
-    if (process == 0) return;
-    nameHook_ = setHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_NAMECHANGE, process, proc_);
-    if (nameHook_ != NULL) nameHookProcess_ = process;
+    hearProcess(nameHook_, nameHookProcess_, process);
+    hearFront();
+}
+
+// Moves a title and place hook to the process; none for process 0, which would mean every process.
+void LabelSource::hearProcess(HWINEVENTHOOK& hook, DWORD& hookProcess, DWORD process)
+{
+    if (process == hookProcess && (hook != NULL || process == 0)) return;
+    removeHook(hook);
+    hook = process != 0 ? setHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_NAMECHANGE, process, proc_) : NULL;
+    hookProcess = hook != NULL ? process : 0;
+}
+
+// With "monitor" the window left behind on the label's monitor keeps its label: its title and place
+// changes are heard too, by a second hook where it belongs to another process than the foreground.
+// Only a new foreground makes front_ a window of another process; at other times it becomes the
+// foreground or none, and what a hook left behind reports is ignored until the next foreground.
+void LabelSource::hearFront()
+{
+    DWORD process = 0;
+    if (front_ != NULL && front_ != followed_) GetWindowThreadProcessId(front_, &process);
+    hearProcess(frontHook_, frontHookProcess_, process != nameHookProcess_ ? process : 0);
 }
 
 WindowEvent LabelSource::classify(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child) const
@@ -332,7 +349,9 @@ WindowEvent LabelSource::classify(HWINEVENTHOOK hook, DWORD event, HWND window, 
     if (object != OBJID_WINDOW || child != CHILDID_SELF || window == NULL) return EVENT_IGNORED;
     if (event == EVENT_OBJECT_NAMECHANGE || event == EVENT_OBJECT_LOCATIONCHANGE) {
         // Another window, or one of a process the hook has since moved away from.
-        if (hook != nameHook_ || window != followed_) return EVENT_IGNORED;
+        bool followed = hook == nameHook_ && window == followed_;
+        bool front = window == front_ && front_ != NULL && (hook == nameHook_ || hook == frontHook_);
+        if (!followed && !front) return EVENT_IGNORED;
         return event == EVENT_OBJECT_NAMECHANGE ? EVENT_TITLE : EVENT_PLACE;
     }
     if (event == EVENT_SYSTEM_FOREGROUND && hook == foregroundHook_) return EVENT_FOREGROUND;

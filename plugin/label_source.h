@@ -17,8 +17,8 @@ enum LabelChange {
 
 enum WindowEvent {
     EVENT_IGNORED,
-    EVENT_TITLE,           // the followed window's title changed
-    EVENT_PLACE,           // the followed window moved or was sized
+    EVENT_TITLE,           // the followed window's title changed, or that of the one shown by monitor
+    EVENT_PLACE,           // one of those windows moved or was sized
     EVENT_FOREGROUND,      // another window came to the foreground
 };
 
@@ -69,13 +69,16 @@ public:
     // hears them. A refused hook is no failure: the tick alone still follows the foreground.
     void setHooks(WINEVENTPROC proc);
     void removeHooks();
-    // The foreground window the label last followed, whose process's title changes are heard.
+    // The foreground window the label last followed, whose process's title changes are heard, and
+    // those of the window shown by monitor where it belongs to another process.
     HWND followed() const { return followed_; }
     void follow(HWND foreground);
     WindowEvent classify(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child) const;
 
 private:
     template <typename Char> bool sameUnits(const Char* title, const Char* last, int length) const;
+    void hearProcess(HWINEVENTHOOK& hook, DWORD& hookProcess, DWORD process);
+    void hearFront();
 
     bool ntFamily_;
     char label_[TEXT_SIZE];
@@ -91,6 +94,8 @@ private:
     HWINEVENTHOOK foregroundHook_;   // foreground changes, every process
     HWINEVENTHOOK nameHook_;         // title and place changes in the followed window's process
     DWORD nameHookProcess_;
+    HWINEVENTHOOK frontHook_;        // the same in front_'s process, where the other hook misses it
+    DWORD frontHookProcess_;
     HWND followed_;
     bool followMonitor_;             // vistrel.follow: monitor
     bool judged_;                    // judgedForeground_ was placed against the label's monitor

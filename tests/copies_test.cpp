@@ -9,6 +9,7 @@
 
 #include "fake_monitors.h"
 #include "iat_patch.h"
+#include "other_process.h"
 #include "plugin_fixture.h"
 #include "real_input.h"
 
@@ -425,4 +426,55 @@ TEST_F(FollowMonitor, EachLabelShowsTheWindowInFrontOnItsMonitorUntilItClosesOrL
     pumpMessages();
     tickAll();
     expectLabels("the window in front moves to the first monitor", "Mail", "No window", "Mail");
+}
+
+// The window left behind on a label's monitor is heard at once, as the window in front is: its title
+// changes and its moves, whether it belongs to the foreground's process or to another.
+TEST_F(FollowMonitor, TheWindowLeftBehindIsHeardAtOnceFromAnyProcess)
+{
+    Copy& first = addLaidOutCopy(placeAt(100, 2, FOLLOW_MONITOR));
+    Copy& second = addLaidOutCopy(placeAt(1100, 2, FOLLOW_MONITOR));
+    for (Copy* copy : {&first, &second}) ASSERT_EQ(start(*copy), 0);
+    for (bool otherProcess : {false, true}) {
+        SCOPED_TRACE(otherProcess ? "a window of another process" : "a window of the foreground's process");
+        std::unique_ptr<OtherProcessWindow> helper;
+        std::unique_ptr<ForegroundWindow> program;
+        HWND report = nullptr;
+        if (otherProcess) {
+            helper.reset(new OtherProcessWindow("Report"));
+            report = helper->handle();
+            ASSERT_NE(report, nullptr);
+            SetWindowPos(report, nullptr, 100, 300, 200, 150, SWP_NOZORDER | SWP_NOACTIVATE);
+        } else {
+            program = programAt("Report", 100);
+            report = program->handle();
+        }
+        tickAll();
+        ASSERT_EQ(labelOf(first), "Report");
+        std::unique_ptr<ForegroundWindow> mail = programAt("Mail", 1100);
+        tickAll();
+        ASSERT_EQ(labelOf(first), "Report");
+        ASSERT_EQ(labelOf(second), "Mail");
+
+        // No tick from here on: only the events.
+        if (otherProcess) {
+            ASSERT_TRUE(helper->setTitle("Report, second draft"));
+            ASSERT_TRUE(helper->raise(EVENT_OBJECT_NAMECHANGE));
+        } else {
+            program->setTitle("Report, second draft");
+            NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, report, OBJID_WINDOW, CHILDID_SELF);
+        }
+        EXPECT_TRUE(pumpUntil([&] { return labelOf(first) == "Report, second draft"; }, 3000)) << labelOf(first);
+        EXPECT_EQ(labelOf(second), "Mail");
+
+        // Moved to the second monitor, it is no longer the first's; the second keeps the window in front.
+        SetWindowPos(report, nullptr, 1300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (otherProcess) {
+            ASSERT_TRUE(helper->raise(EVENT_OBJECT_LOCATIONCHANGE));
+        } else {
+            NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, report, OBJID_WINDOW, CHILDID_SELF);
+        }
+        EXPECT_TRUE(pumpUntil([&] { return labelOf(first) == "No window"; }, 3000)) << labelOf(first);
+        EXPECT_EQ(labelOf(second), "Mail");
+    }
 }
