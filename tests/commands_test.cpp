@@ -1,6 +1,5 @@
 // Commands and the context menu through the real window: broadcasts against their effects on
 // the window, the slit, the settings file and the host's records, and the menu the host is given.
-#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -25,11 +24,6 @@ const char* const BASE_SETTINGS =
     "vistrel.inSlit: false\n"
     "vistrel.autoResize: false\n"
     "vistrel.timerInterval: 5\n";
-
-bool contains(const std::vector<HWND>& windows, HWND w)
-{
-    return std::find(windows.begin(), windows.end(), w) != windows.end();
-}
 
 std::vector<std::string> writeBoolCalls(const std::string& expectedFile)
 {

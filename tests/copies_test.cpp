@@ -45,14 +45,6 @@ std::string placeAt(int x, int y, const std::string& more = "")
            "\nvistrel.snapWindow: false\nvistrel.autoResize: false\n" + more;
 }
 
-bool contains(const std::vector<HWND>& windows, HWND window)
-{
-    for (HWND w : windows) {
-        if (w == window) return true;
-    }
-    return false;
-}
-
 // The command of a menu item in the menu the host showed last, found by its caption.
 std::string menuCommand(const std::string& caption)
 {

@@ -3,12 +3,14 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "files.h"
 #include "iat_patch.h"
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 
 const char* const DEFAULT_TEST_STYLE =
@@ -37,6 +39,11 @@ std::wstring repeated(const std::wstring& text, int times)
     std::wstring out;
     for (int i = 0; i < times; ++i) out += text;
     return out;
+}
+
+bool contains(const std::vector<HWND>& windows, HWND w)
+{
+    return std::find(windows.begin(), windows.end(), w) != windows.end();
 }
 
 int windowWidth(HWND window)
@@ -246,6 +253,12 @@ const char* testedDll()
         return named[0] == '/' ? std::string("Z:") + named : std::string(named);
     }();
     return path.c_str();
+}
+
+bool shortRuns()
+{
+    const char* shortRuns = getenv("VISTREL_SHORT_RUNS");
+    return shortRuns != nullptr && shortRuns[0] != '\0' && strcmp(shortRuns, "0") != 0;
 }
 
 std::map<std::string, std::string> settingsValues(const std::string& text)

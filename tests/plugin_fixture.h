@@ -104,6 +104,8 @@ std::wstring wideFromAnsi(const std::string& text);
 std::string ansiFromWide(const std::wstring& wide);
 // text, times times over.
 std::wstring repeated(const std::wstring& text, int times);
+// Whether w is among windows.
+bool contains(const std::vector<HWND>& windows, HWND w);
 // The window's width on screen.
 int windowWidth(HWND window);
 bool isTopmost(HWND window);
@@ -138,6 +140,9 @@ std::vector<std::string> ruleLogLinesSince(size_t from);
 // The plug-in the tests load: the file VISTREL_TEST_DLL names (a Unix path or a Windows one), else
 // the library built beside the tests. The shipped 32-bit libraries are tested this way.
 const char* testedDll();
+// The run set VISTREL_SHORT_RUNS (the standalone 32-bit run under qemu-user): long runs take a fixed
+// share of their steps.
+bool shortRuns();
 
 typedef int(__cdecl* BeginPluginFn)(HINSTANCE);
 typedef int(__cdecl* BeginPluginExFn)(HINSTANCE, HWND);

@@ -466,11 +466,6 @@ void moveWindowTo(HWND w, int x, int y)
     SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool contains(const std::vector<HWND>& windows, HWND w)
-{
-    return std::find(windows.begin(), windows.end(), w) != windows.end();
-}
-
 bool shown(HWND w)
 {
     return IsWindowVisible(w) != FALSE;
@@ -562,12 +557,7 @@ class ReliabilitySoak : public PluginFixture {};
 // costs several times more and the shared-runtime run of the same source takes the full length)
 // soaks for a fifth of the ticks and takes a third of the random steps; the tally still counts
 // every object and block exactly.
-static bool shortRuns()
-{
-    const char* shortRuns = getenv("VISTREL_SHORT_RUNS");
-    return shortRuns != nullptr && shortRuns[0] != '\0' && strcmp(shortRuns, "0") != 0;
-}
-
+//
 // The whole run takes the same path twice: a short warm-up, so that Wine's lazily filled caches
 // (fonts, DCs, the atom table, the host's record vectors) reach their working size, and then the
 // soak measured against the state after the warm-up.

@@ -161,14 +161,6 @@ bool shownOnAMonitor(HWND w)
     return MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
 }
 
-bool inTheSlit(HWND w)
-{
-    for (HWND held : host::slitWindows()) {
-        if (held == w) return true;
-    }
-    return false;
-}
-
 // A title of random length and script: Latin with ampersands, Greek, Cyrillic, CJK.
 std::wstring randomTitle(std::mt19937& random)
 {
@@ -303,7 +295,8 @@ bool Sequences::windowMatches(std::string* why)
         if (windowAlpha(w) != model.expectedAlpha()) {
             out << "alpha " << windowAlpha(w) << ", the model says " << model.expectedAlpha() << "; ";
         }
-        if (inTheSlit(w) != model.on[SLIT]) out << "in the slit " << inTheSlit(w) << "; ";
+        bool slit = contains(host::slitWindows(), w);
+        if (slit != model.on[SLIT]) out << "in the slit " << slit << "; ";
         if (!shownOnAMonitor(w)) out << "on no monitor; ";
         if (windowWidth(w) < MulDiv(100, model.dpi, 96)) out << "width " << windowWidth(w) << "; ";
     }
@@ -687,16 +680,7 @@ const KeptCase KEPT_CASES[] = {
     {"the slit left under a lock is saved at unload", 0u, {{TOGGLE, 3484196683u}, {LOCK, 1u}, {TOGGLE, 3484196683u}}},
 };
 
-
-// A run that sets VISTREL_SHORT_RUNS (the standalone 32-bit run under qemu-user) takes a fixed share.
-bool shortRuns()
-{
-    const char* shortRuns = getenv("VISTREL_SHORT_RUNS");
-    return shortRuns != nullptr && shortRuns[0] != '\0' && strcmp(shortRuns, "0") != 0;
-}
-
 const int STEPS_PER_SEED = 50;
-
 
 }  // namespace
 

@@ -14,11 +14,6 @@ std::vector<std::string> callNames()
     return names;
 }
 
-bool contains(const std::vector<HWND>& windows, HWND w)
-{
-    return std::find(windows.begin(), windows.end(), w) != windows.end();
-}
-
 std::string hex(HWND w)
 {
     char text[32];
